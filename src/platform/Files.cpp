@@ -31,6 +31,7 @@ std::string Env(const char* name) {
 
 std::string HomeFolder() {
   std::string home = Env("HOME");
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
   return home.empty() ? std::string("/") : home;
 }
 
