@@ -153,6 +153,15 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(path);
 }
 
+bool FileStamp(const std::string& path, int64_t& size, int64_t& modified) {
+  struct stat st;
+  size = modified = 0;
+  if (stat(path.c_str(), &st) != 0) return false;
+  size = static_cast<int64_t>(st.st_size);
+  modified = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

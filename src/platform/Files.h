@@ -28,6 +28,8 @@ bool FolderExists(const std::string& path);
 bool IsWritable(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
+// The size in bytes and the modification time (seconds) of a file; false when it cannot be read.
+bool FileStamp(const std::string& path, int64_t& size, int64_t& modified);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Writes `size` bytes to a temporary file beside `path`, flushes it to disk
