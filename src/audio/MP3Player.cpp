@@ -1,0 +1,18 @@
+// MP3 music is not built yet: the factory says so once and fails, so the
+// dispatcher runs without an MP3 player.
+#include <atomic>
+#include <cstdio>
+
+#include "audio/MusicPlayer.h"
+#include "data/ErrorMessage.h"
+
+namespace kestrel {
+
+std::unique_ptr<TMusicPlayer> CreateMP3Player() {
+  static std::atomic<bool> reported{false};
+  const char* message = "Kestrel: MP3 music is not supported yet.";
+  if (!reported.exchange(true)) std::fprintf(stderr, "%s\n", message);
+  throw Exception(message);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,62 @@
+// Opening the sound output: SDL's device when there is one, a silent headless
+// device otherwise, and the voices mixed while SDL's audio thread pulls.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fixtures/TempFolder.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioPump.h"
+#include "platform/SoundBuffer.h"
+
+namespace kestrel::platform {
+namespace {
+
+TEST(AudioDeviceTest, FallsBackToHeadlessWhenNoDeviceOpens) {
+  test::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  auto device = OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->IsHeadless());
+}
+
+TEST(AudioDeviceTest, FactoryReplacesTheDefaultAndCanBeRemoved) {
+  SetAudioDeviceFactory([] { return std::make_unique<HeadlessAudioDevice>(8000); });
+  auto device = OpenAudioDevice();
+  EXPECT_EQ(device->GetMixer()->OutputRate(), 8000u);
+  SetAudioDeviceFactory(nullptr);
+}
+
+TEST(AudioDeviceTest, SdlThreadMixesWhileTheMainThreadChangesVoices) {
+  test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  auto device = OpenSdlAudioDevice();
+  if (!device) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  EXPECT_FALSE(device->IsHeadless());
+  const std::vector<uint8_t> bytes(4800, 0x40);
+  SoundBuffer buffer(device->GetMixer(), SoundFormat{1, 48000, 16}, bytes.data(), bytes.size());
+  auto copy = buffer.Duplicate();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  int32_t level = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    buffer.SetVolume(level = (level - 100) % 3000);
+    copy->SetPan(-level);
+    buffer.SetFrequency(static_cast<uint32_t>(20000 - level));
+    if (!buffer.IsPlaying()) buffer.Play(true);
+    copy->Play(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(buffer.IsPlaying());
+}
+
+TEST(AudioPumpTest, RunsTheInstalledHousekeepingUntilRemoved) {
+  int runs = 0;
+  SetAudioPump([&runs] { ++runs; });
+  PumpAudio();
+  PumpAudio();
+  SetAudioPump(nullptr);
+  PumpAudio();
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace kestrel::platform
