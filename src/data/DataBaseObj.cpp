@@ -40,8 +40,9 @@ void Free(T*& global) {
   global = nullptr;
 }
 
-// The object that holds section `id`, or null for an id the database does not know.
-TCatalogStreamObject* SectionObject(int32_t id) {
+}  // namespace
+
+TCatalogStreamObject* DataBaseSection(int32_t id) {
   switch (id) {
     case 11: return ZetPlayer;
     case 12: return ZetSkill;
@@ -64,8 +65,6 @@ TCatalogStreamObject* SectionObject(int32_t id) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 void CheckFileHeader(TStream& stream, const char* header) {
   const size_t length = std::strlen(header);
@@ -166,7 +165,7 @@ void TZetDataBase::LoadFromStream(TStream& stream) {
     const int32_t id = ReadPackedInt(stream);
     const int32_t length = ReadPackedCount(stream, stream.Remaining());
     const int64_t start = stream.Position();
-    if (TCatalogStreamObject* section = SectionObject(id)) section->LoadFromStream(stream);
+    if (TCatalogStreamObject* section = DataBaseSection(id)) section->LoadFromStream(stream);
     stream.SetPosition(start + length);
   }
 }

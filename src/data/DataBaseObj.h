@@ -36,6 +36,10 @@ class TZetDataBase {
   int64_t cachedDate_ = 0;
 };
 
+// The global that holds database section `id`, or null for an id the database does not know.
+class TCatalogStreamObject;
+TCatalogStreamObject* DataBaseSection(int32_t id);
+
 // The database file's header.
 inline constexpr char kDataBaseHeader[] = "ZetDataBase";
 
