@@ -17,6 +17,8 @@ TZetMap* CurrentMap = nullptr;
 namespace {
 constexpr int32_t kClearedLayerWidth = 20;
 constexpr int32_t kClearedLayerHeight = 15;
+// The bytes of a layer chunk of the largest map the tools make (500 x 500).
+constexpr int64_t kOrdinaryLayerBytes = int64_t{500} * 500 * 2;
 // The per-user folder of temporary map copies, under the temporary folder.
 constexpr char kTempMapFolder[] = "TAMBER_TEMP";
 
@@ -163,11 +165,11 @@ void TZetMap::DefineField(int id, TCatalogVarData& data, bool reading) {
 
 void TZetMap::DefineLayer(TZetMapLayer& layer, TCatalogVarData& data, bool reading) {
   if (reading) {
-    // The size is computed in 64 bits; a chunk longer than the rest of the
-    // stream cannot follow, so such a size is never allocated and the chunk
-    // is skipped with the layer left as it is.
+    // The size is computed in 64 bits. A size beyond any map the tools make
+    // whose chunk could not fit in the rest of the stream is never allocated:
+    // the chunk is skipped and the layer left as it is.
     const int64_t bytes = int64_t{Width} * Height * 2;
-    const int64_t room = loading_ != nullptr ? loading_->Remaining() : 0;
+    const int64_t room = std::max(loading_ != nullptr ? loading_->Remaining() : 0, kOrdinaryLayerBytes);
     if (Width < 0 || Height < 0 || bytes > room || bytes > TZetMapLayer::kMaxCells * 2) return;
     layer.Resize(Width, Height);
   }
