@@ -565,8 +565,19 @@ TEST(GlimmerSheetLoad, FailuresClearAndRaiseOnlyWhenAsked) {
   sheet.FillRect(sheet.BoundsRect(), 3);
   EXPECT_NO_THROW(sheet.LoadFromFile("", true));  // no name: only cleared
   EXPECT_EQ(sheet.ScanLine(0)[0], 0);
-  EXPECT_THROW(sheet.LoadFromResourceName("EXFONT", true), EInvalidGraphic);
-  EXPECT_NO_THROW(sheet.LoadFromXyzResource("LOGO1", false));
+  EXPECT_THROW(sheet.LoadFromResourceName("NOSUCH", true), EInvalidGraphic);
+  EXPECT_NO_THROW(sheet.LoadFromXyzResource("NOSUCH", false));
+}
+
+TEST(GlimmerSheetLoad, LoadsTheBuiltInGlyphSheetAndLogo) {
+  TGlimmerSheet sheet;
+  sheet.AutoSize = true;
+  sheet.LoadFromResourceName("EXFONT", true);
+  EXPECT_EQ(sheet.Width(), 156);
+  EXPECT_EQ(sheet.Height(), 48);
+  sheet.LoadFromXyzResource("LOGO1", true);
+  EXPECT_EQ(sheet.Width(), 320);
+  EXPECT_EQ(sheet.Height(), 240);
 }
 
 TEST(GlimmerSheetLoad, LoadsAPngAtAnOrigin) {

@@ -1,0 +1,432 @@
+#include "world/SaveData.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "data/ErrorMessage.h"
+#include "data/RuntimeData.h"
+#include "data/ZD_MapTree.h"
+#include "fixtures/ChunkBuilder.h"
+#include "fixtures/TempFolder.h"
+#include "platform/Files.h"
+#include "world/LiveStateFixtures.h"
+
+namespace kestrel {
+namespace {
+
+using testing::AudioRecorder;
+using testing::Bytes;
+using testing::ChunkBuilder;
+using testing::QuietGraphic;
+using testing::RecordChunks;
+using testing::SaveBytes;
+using testing::ScopedDataBaseSystem;
+using testing::ScopedGlobal;
+
+// A stand-in for a later live-state object: one integer field, and a log of
+// its clears and loads shared with the test.
+class ProbeRecord : public TCatalogBaseItem {
+ public:
+  ProbeRecord(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+
+  void DefineField(int id, TCatalogVarData& data, bool) override {
+    if (id == 1) data.DefineInteger(&Value, 0);
+  }
+  void Clear() override {
+    Value = 0;
+    log_.push_back("clear " + name_);
+  }
+  void LoadFromStream(TStream& stream) override {
+    TCatalogBaseItem::LoadFromStream(stream);
+    log_.push_back("load " + name_);
+  }
+  void SaveToStream(TStream& stream) const override {
+    if (FailSave) throw EWriteError("probe failed");
+    TCatalogBaseItem::SaveToStream(stream);
+  }
+
+  int32_t Value = 0;
+  bool FailSave = false;
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+class FieldTransferRecorder : public TZetgFieldTransfer {
+ public:
+  void SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t direction) override {
+    calls.push_back("teleport " + std::to_string(mapId) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    std::to_string(direction));
+  }
+  void ExecuteTeleport() override { calls.push_back("execute"); }
+
+  std::vector<std::string> calls;
+};
+
+Bytes FileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+  return bytes;
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+Bytes Magic(const std::string& text = kSaveDataHeader) {
+  TMemoryStream stream;
+  WritePackedString(stream, text);
+  return stream.Data();
+}
+
+// One container chunk: packed id, packed length, payload.
+Bytes Chunk(int id, const Bytes& payload) {
+  TMemoryStream stream;
+  WritePackedInt(stream, id);
+  WritePackedInt(stream, static_cast<int32_t>(payload.size()));
+  stream.WriteBuffer(payload.data(), payload.size());
+  return stream.Data();
+}
+
+// The container chunks of a save file after its magic: id and payload.
+std::vector<std::pair<int, Bytes>> ContainerChunks(const Bytes& file) {
+  TByteStream stream(file.data(), file.size());
+  EXPECT_EQ(ReadPackedString(stream), kSaveDataHeader);
+  std::vector<std::pair<int, Bytes>> chunks;
+  while (stream.Remaining() > 0) {
+    const int id = ReadPackedInt(stream);
+    const int32_t length = ReadPackedCount(stream, stream.Remaining());
+    const std::string payload = stream.ReadBytes(static_cast<size_t>(length));
+    chunks.emplace_back(id, Bytes(payload.begin(), payload.end()));
+  }
+  return chunks;
+}
+
+class SaveDataTest : public ::testing::Test {
+ protected:
+  SaveDataTest() {
+    ZetgSystem->SetAudio(&audio);
+    saveData.Register({102, &screen, [this] { screen.Clear(); }, [this] { log.push_back("after 102"); },
+                       [this] { log.push_back("after load"); }, nullptr});
+    saveData.Register({104, &party, [this] { party.Clear(); }, nullptr, nullptr, nullptr});
+    saveData.Register({TZetgSaveData::kNotSaved, nullptr, [this] { troop.Clear(); }, nullptr, nullptr, nullptr});
+    log.clear();
+  }
+  // A recognisable running game.
+  void MakeRunningGame(int32_t tag) {
+    ZetgSystem->SceneId = 0;
+    ZetgSystem->FrameCount = tag;
+    ZetgSystem->SetSwitch(7, 1);
+    ZetgSystem->SetVariable(2, tag * 3);
+    screen.Value = tag + 1;
+    party.Value = tag + 2;
+  }
+  void ExpectRunningGame(int32_t tag, const std::string& what) {
+    EXPECT_EQ(ZetgSystem->FrameCount, tag) << what;
+    EXPECT_EQ(ZetgSystem->GetSwitch(7), 1) << what;
+    EXPECT_EQ(ZetgSystem->GetVariable(2), tag * 3) << what;
+    EXPECT_EQ(screen.Value, tag + 1) << what;
+    EXPECT_EQ(party.Value, tag + 2) << what;
+  }
+
+  test::TempFolder folder;
+  testing::ScopedGameFolder gameFolder{folder.Path()};
+  ScopedDataBaseSystem db;
+  AudioRecorder audio;
+  std::vector<std::string> log;
+  TZetgSaveData saveData{QuietGraphic()};
+  ProbeRecord screen{"screen", log};
+  ProbeRecord party{"party", log};
+  ProbeRecord troop{"troop", log};
+};
+
+TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
+  MakeRunningGame(40);
+  const Bytes systemBytes = SaveBytes(*ZetgSystem);
+  saveData.Save(2);
+  const std::string path = folder.Path() + "Save02.zsd";
+  ASSERT_TRUE(platform::FileExists(path));
+
+  const auto chunks = ContainerChunks(FileBytes(path));
+  std::vector<int> ids;
+  for (const auto& chunk : chunks) ids.push_back(chunk.first);
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 104}));
+  EXPECT_EQ(chunks[1].second, systemBytes);  // the system chunk byte for byte
+  EXPECT_GT(ZetgSaveHeader->Timestamp, 40000.0);
+  EXPECT_NEAR(ZetgSaveHeader->Timestamp, NowAsDateTime(), 1.0 / 24);
+
+  MakeRunningGame(99);
+  ZetgSystem->SetSwitch(30, 1);
+  log.clear();
+  ASSERT_TRUE(saveData.Load(2));
+  ExpectRunningGame(40, "after load");
+  EXPECT_EQ(ZetgSystem->SwitchCount, 7);
+  EXPECT_EQ(SaveBytes(*ZetgSystem), systemBytes);
+  // Cleared first (chunk order, then the unsaved), then loaded in chunk order.
+  EXPECT_EQ(log, (std::vector<std::string>{"clear screen", "clear party", "clear troop", "clear screen",
+                                           "load screen", "after 102", "clear party", "load party", "after load"}));
+}
+
+TEST_F(SaveDataTest, MissingFileOrSlotOutsideOneToFifteenAnswersFalse) {
+  EXPECT_FALSE(saveData.Load(4));
+  EXPECT_FALSE(saveData.LoadHeader(4));
+  for (int slot : {0, 16, -1}) {
+    EXPECT_FALSE(saveData.Load(slot)) << slot;
+    EXPECT_FALSE(saveData.LoadHeader(slot)) << slot;
+    EXPECT_THROW(saveData.Save(slot), Exception) << slot;
+    EXPECT_THROW(saveData.SaveFileName(slot), Exception) << slot;
+  }
+  EXPECT_EQ(saveData.SaveFileName(15), folder.Path() + "Save15.zsd");
+}
+
+TEST_F(SaveDataTest, UnknownChunkIsSkipped) {
+  MakeRunningGame(5);
+  saveData.Save(1);
+  Bytes file = Magic();
+  for (const auto& [id, payload] : ContainerChunks(FileBytes(folder.Path() + "Save01.zsd"))) {
+    Append(file, Chunk(id, payload));
+    if (id == 101) Append(file, Chunk(120, Bytes{1, 2, 3, 0, 9}));
+  }
+  folder.Write("Save01.zsd", file);
+  MakeRunningGame(77);
+  ASSERT_TRUE(saveData.Load(1));
+  ExpectRunningGame(5, "with chunk 120");
+}
+
+TEST_F(SaveDataTest, ChunksAreAppliedInAscendingOrderWhateverTheFileOrder) {
+  saveData.Save(1);
+  const auto chunks = ContainerChunks(FileBytes(folder.Path() + "Save01.zsd"));
+  Bytes file = Magic();
+  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) Append(file, Chunk(it->first, it->second));
+  folder.Write("Save01.zsd", file);
+  log.clear();
+  ASSERT_TRUE(saveData.Load(1));
+  const std::vector<std::string> loads = {log[4], log[5], log[7]};
+  EXPECT_EQ(loads, (std::vector<std::string>{"load screen", "after 102", "load party"}));
+}
+
+TEST_F(SaveDataTest, BadFilesRaiseTheBadHeaderMessageAndLeaveTheGameRunning) {
+  MakeRunningGame(8);
+  saveData.Save(1);
+  const Bytes good = FileBytes(folder.Path() + "Save01.zsd");
+  const auto chunks = ContainerChunks(good);
+  Bytes headerOnly = Magic();
+  Append(headerOnly, Chunk(100, chunks[0].second));
+  Bytes brokenSystem = headerOnly;  // the system record runs past its chunk
+  Append(brokenSystem, Chunk(101, Bytes{11, 1}));
+  Append(brokenSystem, Chunk(102, chunks[2].second));
+  Append(brokenSystem, Chunk(104, chunks[3].second));
+  Bytes brokenLast = headerOnly;  // the last chunk is damaged after the others loaded
+  Append(brokenLast, Chunk(101, chunks[1].second));
+  Append(brokenLast, Chunk(102, chunks[2].second));
+  Append(brokenLast, Chunk(104, Bytes{1, 5}));
+  Bytes longChunk = Magic();
+  Append(longChunk, Bytes{100, 0x81, 0x00});  // 128 bytes declared, none there
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", {}},
+      {"wrong magic", Magic("ZetDataBase")},
+      {"magic only", Magic()},
+      {"stops after the header", headerOnly},
+      {"cut inside a chunk", Bytes(good.begin(), good.end() - 3)},
+      {"chunk longer than the file", longChunk},
+      {"system record past its chunk", brokenSystem},
+      {"last chunk damaged", brokenLast},
+  };
+  for (const Case& c : cases) {
+    folder.Write("Save03.zsd", c.bytes);
+    MakeRunningGame(21);
+    try {
+      saveData.Load(3);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()), LoadStr(strings::kBadFileHeader)) << c.what;
+    }
+    ExpectRunningGame(21, c.what);
+  }
+}
+
+TEST_F(SaveDataTest, LoadHeaderReadsOnlyTheHeaderWhateverComesBeforeIt) {
+  TZetgSystem other{QuietGraphic()};
+  other.SetAudio(&audio);
+  other.SceneId = 7;
+  other.SetSwitch(2, 1);
+  TZetgSaveHeader header;
+  header.LeaderName = "Zed";
+  header.LeaderLevel = 12;
+  header.Timestamp = 45000.5;
+  Bytes file = Magic();
+  Append(file, Chunk(101, SaveBytes(other)));
+  Append(file, Chunk(102, ChunkBuilder().Integer(1, 66).End()));
+  Append(file, Chunk(100, SaveBytes(header)));
+  Append(file, Bytes{104, 0x7f});  // damaged after the header: never read
+  folder.Write("Save05.zsd", file);
+
+  MakeRunningGame(3);
+  log.clear();
+  ASSERT_TRUE(saveData.LoadHeader(5));
+  EXPECT_EQ(ZetgSaveHeader->LeaderName, "Zed");
+  EXPECT_EQ(ZetgSaveHeader->LeaderLevel, 12);
+  EXPECT_DOUBLE_EQ(ZetgSaveHeader->Timestamp, 45000.5);
+  ExpectRunningGame(3, "after header read");
+  EXPECT_EQ(ZetgSystem->SceneId, 0);
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(saveData.HeaderOnly);
+}
+
+TEST_F(SaveDataTest, LoadHeaderAnswersFalseForBadFilesAndLeavesAnEmptyHeader) {
+  TZetgSaveHeader header;
+  header.LeaderName = "Ann";
+  Bytes noHeader = Magic();
+  Append(noHeader, Chunk(101, SaveBytes(*ZetgSystem)));
+  Bytes damagedHeader = Magic();
+  Append(damagedHeader, Chunk(100, Bytes{11, 9, 'A'}));
+  Bytes headerThenJunk = Magic();
+  Append(headerThenJunk, Chunk(100, SaveBytes(header)));
+  Append(headerThenJunk, Bytes{0x8f});
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool expected;
+  };
+  for (const Case& c : {Case{"wrong magic", Magic("ZetSaveDatA"), false}, Case{"no header", noHeader, false},
+                        Case{"damaged header", damagedHeader, false},
+                        Case{"header then junk", headerThenJunk, true}}) {
+    ZetgSaveHeader->LeaderName = "stale";
+    folder.Write("Save06.zsd", c.bytes);
+    EXPECT_EQ(saveData.LoadHeader(6), c.expected) << c.what;
+    EXPECT_EQ(ZetgSaveHeader->LeaderName, c.expected ? "Ann" : "") << c.what;
+  }
+}
+
+TEST_F(SaveDataTest, HeaderTakesTheLeaderAndTheFacesOfTheMembersThatExist) {
+  saveData.SetPartySummary([] {
+    return std::vector<TZetgSaveMember>{{"Alex", 9, 120, "Faces1", 2}, {"Brin", 4, 30, "Faces2", 7}};
+  });
+  saveData.Save(1);
+  const auto chunks = ContainerChunks(FileBytes(folder.Path() + "Save01.zsd"));
+  std::vector<int> ids;
+  for (const auto& [id, payload] : RecordChunks(chunks[0].second)) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int>{1, 11, 12, 13, 21, 22, 23, 24}));
+
+  ASSERT_TRUE(saveData.LoadHeader(1));
+  EXPECT_EQ(ZetgSaveHeader->LeaderName, "Alex");
+  EXPECT_EQ(ZetgSaveHeader->LeaderHp, 120);
+  EXPECT_EQ(ZetgSaveHeader->FaceName(1), "Faces2");
+  EXPECT_EQ(ZetgSaveHeader->FaceIndex(1), 7);
+  for (int i : {2, 3, 4, -1}) {
+    EXPECT_EQ(ZetgSaveHeader->FaceName(i), "") << i;
+    EXPECT_EQ(ZetgSaveHeader->FaceIndex(i), 0) << i;
+  }
+}
+
+TEST_F(SaveDataTest, FailedSaveLeavesTheOldFileByteIdentical) {
+  MakeRunningGame(1);
+  saveData.Save(9);
+  const std::string path = folder.Path() + "Save09.zsd";
+  const Bytes before = FileBytes(path);
+  MakeRunningGame(2);
+
+  // An object that fails half-way through the write.
+  party.FailSave = true;
+  EXPECT_THROW(saveData.Save(9), Exception);
+  party.FailSave = false;
+  EXPECT_EQ(FileBytes(path), before);
+
+  // A disk that fills up while the file is written (the file size limit stands
+  // in for a full disk; root ignores read-only folders).
+  struct rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    saveData.Save(9);
+  } catch (const EWriteError&) {
+    raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(FileBytes(path), before);
+
+  ASSERT_TRUE(saveData.Load(9));
+  ExpectRunningGame(1, "old save");
+}
+
+TEST_F(SaveDataTest, ReadOnlyProgramSavesIntoTheDocumentsSubfolder) {
+  test::ScopedEnv home("HOME", folder.Path() + "home");
+  test::ScopedEnv config("XDG_CONFIG_HOME", folder.Path() + "home/.config");
+  ASSERT_TRUE(platform::CreateFolders(folder.Path() + "home/Documents"));
+  saveData.ExeReadOnly = true;
+  saveData.GameFolderName = "Quest";
+  EXPECT_EQ(saveData.SaveFileName(3), folder.Path() + "home/Documents/Quest/Save03.zsd");
+  EXPECT_TRUE(platform::FolderExists(folder.Path() + "home/Documents/Quest"));
+
+  struct Case {
+    const char* name;
+    const char* folderName;
+  };
+  for (const Case& c : {Case{"../Evil", "Evil"}, Case{"..", "Kestrel"}, Case{"", "Kestrel"}, Case{"/abs/Game/", "Game"},
+                        Case{"a\\b", "b"}}) {
+    saveData.GameFolderName = c.name;
+    EXPECT_EQ(saveData.SaveFileName(1), folder.Path() + "home/Documents/" + c.folderName + "/Save01.zsd") << c.name;
+  }
+
+  saveData.GameFolderName = "Quest";
+  MakeRunningGame(6);
+  saveData.Save(3);
+  MakeRunningGame(0);
+  ASSERT_TRUE(saveData.Load(3));
+  ExpectRunningGame(6, "documents save");
+  EXPECT_FALSE(platform::FileExists(folder.Path() + "Save03.zsd"));
+}
+
+TEST_F(SaveDataTest, NewGameClearsAndTransfersToTheStartPosition) {
+  TZetMapTree tree;
+  ScopedGlobal<TZetMapTree> treeScope(MapTree, &tree);
+  FieldTransferRecorder field;
+  saveData.SetFieldTransfer(&field);
+  MakeRunningGame(4);
+
+  try {
+    saveData.NewGame();
+    ADD_FAILURE() << "no start position accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), LoadStr(strings::kNoStartPosition));
+  }
+  EXPECT_EQ(ZetgSystem->FrameCount, 0);
+  EXPECT_TRUE(field.calls.empty());
+
+  tree.StartPositions.PartyMapId = 5;
+  tree.StartPositions.PartyX = 3;
+  tree.StartPositions.PartyY = 4;
+  MakeRunningGame(4);
+  saveData.NewGame();
+  EXPECT_EQ(field.calls, (std::vector<std::string>{"teleport 5 3 4 0", "execute"}));
+  EXPECT_EQ(party.Value, 0);
+
+  saveData.SetFieldTransfer(nullptr);
+  EXPECT_THROW(saveData.NewGame(), Exception);
+}
+
+TEST_F(SaveDataTest, RegistryRefusesChunkIdsOutsideTheContainerOrTakenTwice) {
+  ProbeRecord extra{"extra", log};
+  for (int id : {99, 115, 101, 104}) {
+    EXPECT_THROW(saveData.Register({id, &extra, nullptr, nullptr, nullptr, nullptr}), std::invalid_argument) << id;
+  }
+  EXPECT_THROW(saveData.Register({103, nullptr, nullptr, nullptr, nullptr, nullptr}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace kestrel
