@@ -29,7 +29,8 @@ class MapCharSetCache {
   // Marks the sheet of this "CharSet" graphic used, loading it when it is not
   // cached; returns its position in the cache. Raises when the load fails.
   virtual int Acquire(const std::string& name) = 0;
-  // Ends an update: frees every sheet not marked used since ClearUsedMarks.
+  // Ends an update: frees sheets not marked used since ClearUsedMarks,
+  // keeping the cache to a small number of unused ones.
   virtual void Purge() = 0;
 };
 
