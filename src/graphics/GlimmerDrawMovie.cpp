@@ -1,20 +1,276 @@
-// Movie playback of the display component. The movie player is not built
-// yet: these are its entry points, to be replaced when it is. Until then no
-// movie player is ever ready, and asking to play a movie raises an error
-// saying so instead of skipping the movie silently.
+// Movie playback of the display component: a movie plays to its end inside
+// its rectangle over the last presented board, blocking the game meanwhile.
+// Its pictures are composed with the board and presented like any frame; its
+// sound plays as a stream of a sound output of its own (the WAV player is
+// closed while a movie plays).
+#include "graphics/GlimmerDrawMovie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "graphics/GlimmerDraw.h"
+#include "platform/AudioDevice.h"
+#include "platform/Display.h"
+#include "platform/MovieDecoder.h"
 
 namespace kestrel {
 
-void TGlimmerDraw::CreateMovieGraph() {}
+namespace {
 
-void TGlimmerDraw::ReleaseMovieGraph() {}
+constexpr int kNoDirectShow = 65300;
+constexpr int kDirectShowError = 65301;
 
-void TGlimmerDraw::PlaceMovieWindow() {}
+// A timestamp further than this from the previous one (in ms) is a break in
+// the file, not a wait: the movie goes on at once instead of standing still.
+constexpr double kMaxGapMs = 10000;
+// A picture later than this (ms) is skipped unless none was shown for kMaxDropMs.
+constexpr double kLateMs = 100;
+constexpr uint32_t kMaxDropMs = 250;
+// How far ahead of the clock the sound of a movie without pictures is decoded (ms).
+constexpr double kSoundLeadMs = 250;
 
-void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t, int32_t, int32_t, int32_t) {
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The picture of the movie that plays now, composed over the board for the
+// current presentation.
+class MovieScreen {
+ public:
+  explicit MovieScreen(platform::MovieDecoder& decoder) : decoder_(decoder) {}
+
+  // True once a picture has been shown.
+  bool HasPicture() const { return hasPicture_; }
+
+  // Composes the board (scaled to DisplayRect) and the movie picture (scaled
+  // to its window) and presents them; `newPicture` when the decoder has a new one.
+  void Show(TGlimmerDraw& draw, platform::Display& display, bool newPicture) {
+    const TRect& d = draw.DisplayRect;
+    const int w = d.Width();
+    const int h = d.Height();
+    if (w <= 0 || h <= 0 || w > platform::kMaxMovieSide || h > platform::kMaxMovieSide) return;
+    composite_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    ComposeBoard(draw.Board.get(), w, h);
+    const platform::PresentRect m = MovieWindowRect(d, draw.MovieRect);
+    const int pw = m.Width();
+    const int ph = m.Height();
+    if (pw > 0 && ph > 0) {
+      if (newPicture || pw != pictureWidth_ || ph != pictureHeight_) {
+        picture_.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+        hasPicture_ = decoder_.ScalePicture(picture_.data(), pw, ph, pw * 2);
+        pictureWidth_ = pw;
+        pictureHeight_ = ph;
+      }
+      if (hasPicture_) ComposePicture(m.left - d.Left, m.top - d.Top, w, h);
+    }
+    display.Present(composite_.data(), w, h, w * 2, platform::PresentRect{d.Left, d.Top, d.Right, d.Bottom});
+  }
+
+ private:
+  void ComposeBoard(const TGlimmerBoard* board, int w, int h) {
+    if (board == nullptr || board->Width() <= 0 || board->Height() <= 0) return;
+    const int64_t bw = board->Width();
+    const int64_t bh = board->Height();
+    for (int y = 0; y < h; ++y) {
+      const uint16_t* row = board->ScanLine(static_cast<int32_t>(y * bh / h));
+      uint16_t* out = &composite_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+      for (int x = 0; x < w; ++x) out[x] = row[x * bw / w];
+    }
+  }
+
+  // Copies the scaled picture with its top-left at (x0, y0) of the composite, clipped.
+  void ComposePicture(int x0, int y0, int w, int h) {
+    const int left = std::max(x0, 0);
+    const int right = std::min(x0 + pictureWidth_, w);
+    if (left >= right) return;
+    for (int y = std::max(y0, 0); y < std::min(y0 + pictureHeight_, h); ++y) {
+      const uint16_t* src =
+          &picture_[static_cast<size_t>(y - y0) * static_cast<size_t>(pictureWidth_) + static_cast<size_t>(left - x0)];
+      std::memcpy(&composite_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(left)], src,
+                  static_cast<size_t>(right - left) * sizeof(uint16_t));
+    }
+  }
+
+  platform::MovieDecoder& decoder_;
+  std::vector<uint16_t> composite_;
+  std::vector<uint16_t> picture_;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
+  bool hasPicture_ = false;
+};
+
+// The movie that plays now and the component it plays in (one at a time: playback blocks).
+struct ActiveMovie {
+  TGlimmerDraw* owner = nullptr;
+  MovieScreen* screen = nullptr;
+};
+ActiveMovie activeMovie;
+
+// Runs `action` when the scope ends, however it ends.
+template <typename Action>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Action action) : action_(std::move(action)) {}
+  ~ScopeExit() { action_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Action action_;
+};
+
+}  // namespace
+
+platform::PresentRect MovieWindowRect(const TRect& displayRect, const TRect& movieRect) {
+  const int64_t factor = displayRect.Width() == 640 ? 2 : 1;
+  const int64_t left = displayRect.Left + factor * movieRect.Left;
+  const int64_t top = displayRect.Top + factor * movieRect.Top;
+  const int64_t width = std::clamp<int64_t>(factor * (static_cast<int64_t>(movieRect.Right) - movieRect.Left), 0,
+                                            platform::kMaxMovieSide);
+  const int64_t height = std::clamp<int64_t>(factor * (static_cast<int64_t>(movieRect.Bottom) - movieRect.Top), 0,
+                                             platform::kMaxMovieSide);
+  // Far-off positions are kept far off without overflowing.
+  const int64_t limit = int64_t{1} << 30;
+  const auto l = static_cast<int>(std::clamp<int64_t>(left, -limit, limit));
+  const auto t = static_cast<int>(std::clamp<int64_t>(top, -limit, limit));
+  return platform::PresentRect{l, t, l + static_cast<int>(width), t + static_cast<int>(height)};
+}
+
+void TGlimmerDraw::CreateMovieGraph() {
+  if (!platform::MoviePlaybackAvailable()) throw EDirectShowError(LoadStr(kNoDirectShow));
+}
+
+void TGlimmerDraw::ReleaseMovieGraph() {
+  // Nothing is kept between playbacks: each movie gets a decoder of its own.
+}
+
+void TGlimmerDraw::PlaceMovieWindow() {
+  // Shows the current picture again at the new place; before the first
+  // picture there is nothing to move.
+  if (activeMovie.owner == this && activeMovie.screen != nullptr && activeMovie.screen->HasPicture() && MoviePlaying)
+    activeMovie.screen->Show(*this, *display_, false);
+}
+
+void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t top, int32_t width, int32_t height) {
   if (!UseMovie()) return;
-  throw EDirectShowError("Movie playback is not supported yet: " + fileName);
+  ReleaseMovieGraph();
+  CreateMovieGraph();
+
+  const std::unique_ptr<platform::AudioDevice> device = platform::OpenAudioDevice();
+  const std::shared_ptr<platform::Mixer> mixer = device->GetMixer();
+  std::unique_ptr<platform::MovieDecoder> decoder;
+  try {
+    decoder = std::make_unique<platform::MovieDecoder>(fileName, mixer->OutputRate());
+  } catch (const platform::MediaError& e) {
+    throw EDirectShowError(FormatStr(kDirectShowError, e.Name()));
+  }
+  const auto sound = std::make_shared<platform::MovieSoundStream>(mixer->OutputRate());
+  mixer->AddStream(sound);
+  MovieScreen screen(*decoder);
+  MovieRect = TRect{left, top, Saturate(int64_t{left} + width), Saturate(int64_t{top} + height)};
+  activeMovie = ActiveMovie{this, &screen};
+
+  // Whatever ends the playback (its end, F12, quitting, an error), the movie
+  // is stopped and its window emptied, and the game does not try to catch up
+  // on the time the movie took.
+  const ScopeExit cleanup([&] {
+    MoviePlaying = false;
+    mixer->RemoveStream(sound.get());
+    MovieRect = TRect{};
+    activeMovie = ActiveMovie{};
+    try {
+      PlaceMovieWindow();
+      UpdateCursor();
+      Flip();
+    } catch (...) {
+      // Showing the board again is a courtesy; the clean-up itself must finish.
+    }
+    ResetTiming();
+  });
+
+  display_->ShowCursor(false);
+  MoviePlaying = true;
+  PlaceMovieWindow();
+
+  uint32_t startTick = display_->Ticks();
+  // Messages are handled as in the frame wait (F4, F5, F12, quitting). While
+  // the program is in the background the movie stands still with the cursor
+  // shown; its clock resumes where it stopped.
+  const auto serve = [&] {
+    ProcessMessages();
+    if (display_->IsActive()) return;
+    sound->SetPaused(true);
+    display_->ShowCursor(true);
+    const uint32_t pausedAt = display_->Ticks();
+    while (!display_->IsActive()) {
+      display_->FrameWaitBegins();
+      display_->WaitEvent();
+      ProcessMessages();
+    }
+    startTick += display_->Ticks() - pausedAt;
+    display_->ShowCursor(false);
+    sound->SetPaused(false);
+  };
+  const auto waitUntil = [&](double dueMs) {
+    const uint32_t due = static_cast<uint32_t>(std::max(dueMs, 0.0));
+    for (;;) {
+      serve();
+      const uint32_t target = startTick + due;
+      if (static_cast<int32_t>(target - display_->Ticks()) <= 0) return;
+      display_->IdleUntil(target);
+    }
+  };
+
+  double shiftMs = 0;    // removed from timestamps after breaks in the file
+  double lastDueMs = 0;  // of the latest picture (or sound of a movie without pictures)
+  double endMs = 0;      // where the last picture or sound ends
+  const auto dueOf = [&](double seconds) {
+    double ms = std::isfinite(seconds) ? seconds * 1000 - shiftMs : lastDueMs;
+    if (ms > lastDueMs + kMaxGapMs || ms < lastDueMs - 1000) {
+      shiftMs += ms - lastDueMs;
+      ms = lastDueMs;
+    }
+    lastDueMs = std::max(lastDueMs, ms);
+    return ms;
+  };
+  const auto extendEnd = [&](double seconds) {
+    if (!std::isfinite(seconds)) return;
+    endMs = std::max(endMs, std::min(seconds * 1000 - shiftMs, lastDueMs + kMaxGapMs));
+  };
+
+  uint32_t lastShown = display_->Ticks();
+  bool shownAny = false;
+  for (;;) {
+    serve();
+    const platform::MovieDecoder::Step step = decoder->Next();
+    if (step == platform::MovieDecoder::Step::End) break;
+    if (step == platform::MovieDecoder::Step::Picture) {
+      const double due = dueOf(decoder->PictureTime());
+      extendEnd(decoder->PictureTime() + decoder->PictureDuration());
+      waitUntil(due);
+      const double lateMs = static_cast<double>(static_cast<int32_t>(display_->Ticks() - startTick)) - due;
+      if (!shownAny || lateMs <= kLateMs || display_->Ticks() - lastShown >= kMaxDropMs) {
+        screen.Show(*this, *display_, true);
+        lastShown = display_->Ticks();
+        shownAny = true;
+      }
+      display_->FrameWaitBegins();
+    } else {
+      const std::vector<int16_t>& samples = decoder->Sound();
+      sound->Push(samples.data(), samples.size() / 2);
+      if (!decoder->HasPicture()) {
+        const double due = dueOf(decoder->SoundTime());
+        extendEnd(decoder->SoundEndTime());
+        waitUntil(due - kSoundLeadMs);
+        display_->FrameWaitBegins();
+      } else {
+        extendEnd(decoder->SoundEndTime());
+      }
+    }
+  }
+  // The movie ends when its last picture and its sound have had their time.
+  waitUntil(endMs);
 }
 
 }  // namespace kestrel

@@ -40,6 +40,18 @@ void Mixer::RemoveVoice(const Voice* voice) {
                 voices_.end());
 }
 
+void Mixer::AddStream(const std::shared_ptr<StreamSource>& stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streams_.push_back(stream);
+}
+
+void Mixer::RemoveStream(const StreamSource* stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streams_.erase(std::remove_if(streams_.begin(), streams_.end(),
+                                [stream](const std::shared_ptr<StreamSource>& s) { return s.get() == stream; }),
+                 streams_.end());
+}
+
 size_t Mixer::PlayingCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<size_t>(
@@ -54,6 +66,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
     for (const auto& voice : voices_) {
       if (voice->playing) MixVoice(*voice, accumulator_.data(), frames);
     }
+    for (const auto& stream : streams_) stream->MixInto(accumulator_.data(), frames);
   }
   for (size_t i = 0; i < frames * 2; ++i) {
     const float v = std::clamp(std::nearbyint(accumulator_[i]), -32768.0f, 32767.0f);

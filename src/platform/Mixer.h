@@ -50,6 +50,17 @@ constexpr uint32_t kMaxFrequency = 100000;
 // Gain factor of a level in hundredths of a decibel (10^(level/2000)); 0 at -10000 or below.
 float GainOfLevel(int32_t hundredthsDb);
 
+// A voice whose samples are made while mixing (a software synthesizer, a
+// decoder) instead of being read from a buffer.
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+  // Adds `frames` stereo frames at the mixer's output rate, on the 16-bit
+  // scale, into the interleaved `accumulator` (left, right, ...). Runs on the
+  // audio thread with the mixer's lock held.
+  virtual void MixInto(float* accumulator, size_t frames) = 0;
+};
+
 // Mixes the playing voices. The audio thread calls Mix; every other call comes
 // from the main thread. One mutex guards the voice parameters.
 class Mixer {
@@ -75,6 +86,10 @@ class Mixer {
   void AddVoice(const std::shared_ptr<Voice>& voice);
   // Forgets a voice; it is not mixed any more.
   void RemoveVoice(const Voice* voice);
+  // Adds a stream that is mixed on every block until it is removed.
+  void AddStream(const std::shared_ptr<StreamSource>& stream);
+  // Forgets a stream; once this returns the audio thread no longer calls it.
+  void RemoveStream(const StreamSource* stream);
   // Mixes `frames` stereo frames of interleaved 16-bit samples into `out` (overwriting it).
   void Mix(int16_t* out, size_t frames);
   // The lock that guards every Voice field; held by Mix for one block.
@@ -88,6 +103,7 @@ class Mixer {
   uint32_t outputRate_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Voice>> voices_;
+  std::vector<std::shared_ptr<StreamSource>> streams_;
   std::vector<float> accumulator_;
 };
 

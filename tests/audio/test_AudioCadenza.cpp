@@ -42,7 +42,7 @@ class CadenzaTest : public testing::Test {
 TEST_F(CadenzaTest, MusicIsChosenByContentThenByMp3Extension) {
   TAudioCadenza cadenza;
   ASSERT_TRUE(cadenza.OpenWave());
-  EXPECT_FALSE(cadenza.OpenMidi());  // MIDI output is not built yet
+  EXPECT_TRUE(cadenza.OpenMidi());
 
   const std::string wavAsMidi = Sound("theme.mid");
   EXPECT_TRUE(cadenza.PlayMusic(wavAsMidi));
@@ -56,8 +56,8 @@ TEST_F(CadenzaTest, MusicIsChosenByContentThenByMp3Extension) {
     std::string file;
   };
   const Case refused[] = {
-      {"a MIDI file without a MIDI player", folder_.Write("song.mid", std::string("MThd\0\0\0\6", 8))},
-      {"an MP3 file without the MP3 player", folder_.Write("song.MP3", "ID3\3\0\0\0\0")},
+      {"a MIDI file cut after its header", folder_.Write("song.mid", std::string("MThd\0\0\0\6", 8))},
+      {"an MP3 file with a header and no frames", folder_.Write("song.MP3", "ID3\3\0\0\0\0")},
       {"an MP3 without its extension", folder_.Write("song.bin", "ID3\3\0\0\0\0")},
       {"a file of three bytes", folder_.Write("short.wav", "RIF")},
       {"a missing file", folder_.Path() + "missing.wav"},
@@ -170,7 +170,7 @@ TEST_F(CadenzaTest, FlatFunctionsNeedAnInstanceAndNeverRaise) {
   TAudioCadenza* first = CadenzaInstance;
   EXPECT_FALSE(CadenzaInitialize());
   EXPECT_EQ(CadenzaInstance, first);
-  EXPECT_FALSE(CadenzaOpenMidi());
+  EXPECT_TRUE(CadenzaOpenMidi());
   EXPECT_TRUE(CadenzaOpenWave());
   EXPECT_FALSE(CadenzaPlayMusic(nullptr));
   EXPECT_FALSE(CadenzaPlaySound(nullptr, 100, 100, 50));

@@ -357,7 +357,7 @@ TEST_F(GlimmerDrawTest, RunawayLoopStopsAtTheFrameCap) {
   EXPECT_THROW(draw.Run(), platform::FrameCapReached);
 }
 
-TEST_F(GlimmerDrawTest, MoviesAreNotSupportedYet) {
+TEST_F(GlimmerDrawTest, MovieOffDoesNothingAndAMissingMovieRaises) {
   draw.SetUseMovie(false);
   EXPECT_NO_THROW(draw.PlayMovie("Movie/Intro.avi", 0, 0, 320, 240));
   draw.SetUseMovie(true);
