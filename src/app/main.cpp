@@ -1,11 +1,23 @@
-// Kestrel's entry point.
+// Kestrel's entry point: puts the game on the SDL display and runs it.
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "data/HelperUtils.h"
-#include "data/RuntimeData.h"
+#include "platform/Display.h"
+#include "platform/Files.h"
+#include "scenes/GameMain.h"
 
-int main(int, char**) {
-  kestrel::GameFolder = kestrel::GetExeDir();
-  std::fprintf(stderr, "Kestrel: the game player is not supported yet; only its data layer is built.\n");
-  return 0;
+int main(int argc, char** argv) {
+  // Argument 0 is the program file itself, by its full path, so that the
+  // game folder and the title ini are found wherever the program is started from.
+  std::vector<std::string> arguments{kestrel::platform::ProgramPath()};
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+  std::unique_ptr<kestrel::platform::Display> display = kestrel::platform::CreateSdlDisplay();
+  kestrel::platform::SetActiveDisplay(display.get());
+  const int status = kestrel::RunGameMain(arguments);
+  kestrel::platform::SetActiveDisplay(nullptr);
+  display.reset();
+  return status;
 }

@@ -1,0 +1,7 @@
+#include "scenes/ZS_Battle.h"
+
+namespace kestrel {
+
+TZetBattleScene* BattleScene = nullptr;
+
+}  // namespace kestrel

@@ -1,0 +1,7 @@
+#include "scenes/ZS_Debug.h"
+
+namespace kestrel {
+
+TZetDebugScene* DebugScene = nullptr;
+
+}  // namespace kestrel

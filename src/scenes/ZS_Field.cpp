@@ -1,0 +1,7 @@
+#include "scenes/ZS_Field.h"
+
+namespace kestrel {
+
+TZetFieldScene* FieldScene = nullptr;
+
+}  // namespace kestrel

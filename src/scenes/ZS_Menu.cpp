@@ -1,0 +1,7 @@
+#include "scenes/ZS_Menu.h"
+
+namespace kestrel {
+
+TZetMenuScene* MenuScene = nullptr;
+
+}  // namespace kestrel

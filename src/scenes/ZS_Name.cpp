@@ -1,0 +1,7 @@
+#include "scenes/ZS_Name.h"
+
+namespace kestrel {
+
+TZetNameScene* NameScene = nullptr;
+
+}  // namespace kestrel

@@ -1,0 +1,7 @@
+#include "scenes/ZS_SaveFile.h"
+
+namespace kestrel {
+
+TZetSaveFileScene* SaveFileScene = nullptr;
+
+}  // namespace kestrel

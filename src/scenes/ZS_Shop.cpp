@@ -1,0 +1,7 @@
+#include "scenes/ZS_Shop.h"
+
+namespace kestrel {
+
+TZetShopScene* ShopScene = nullptr;
+
+}  // namespace kestrel
