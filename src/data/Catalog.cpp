@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "data/ErrorMessage.h"
 
@@ -213,10 +214,35 @@ void TCatalog::LoadFromStream(TStream& stream) {
   try {
     // Every item takes at least two bytes: its ID and its record's end mark.
     const int32_t count = ReadPackedCount(stream, stream.Remaining() / 2);
+    // Items are appended as they come and put in ID order once at the end, so
+    // a file listing its IDs in any order loads in n log n rather than moving
+    // the list for every insertion. An ID met again loads into the same item;
+    // the index of IDs is only built once the IDs leave ascending order.
+    std::unordered_map<int32_t, TCatalogItem*> byId;
+    bool ordered = true;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = ReadPackedInt(stream);
-      GetOrAdd(id)->LoadFromStream(stream);
+      TCatalogItem* item = nullptr;
+      if (!ordered) {
+        if (auto found = byId.find(id); found != byId.end()) item = found->second;
+      } else if (!items_.empty() && items_.back()->ID >= id && (item = Find(id)) == nullptr) {
+        ordered = false;
+        for (const auto& known : items_) byId.emplace(known->ID, known.get());
+      }
+      if (item == nullptr) {
+        auto fresh = factory_(id);
+        fresh->SetID(id);
+        items_.push_back(std::move(fresh));
+        item = items_.back().get();
+        if (!ordered) byId.emplace(id, item);
+      }
+      item->LoadFromStream(stream);
     }
+    if (!ordered)
+      std::sort(items_.begin(), items_.end(),
+                [](const std::unique_ptr<TCatalogItem>& a, const std::unique_ptr<TCatalogItem>& b) {
+                  return a->ID < b->ID;
+                });
   } catch (...) {
     Clear();
     throw;

@@ -1,7 +1,7 @@
 #include "data/RuntimeData.h"
 
 #include <cstring>
-#include <vector>
+#include <fstream>
 
 #include "data/HelperUtils.h"
 #include "platform/Files.h"
@@ -108,9 +108,12 @@ std::string FindMovieFile(const std::string& name) {
 }
 
 bool IsRiffFile(const std::string& fileName) {
-  std::vector<uint8_t> bytes;
-  if (fileName.empty() || !platform::ReadWholeFile(fileName, bytes) || bytes.size() < 4) return false;
-  return std::memcmp(bytes.data(), "RIFF", 4) == 0;
+  // Only the first four bytes are read: movie files can be very large.
+  if (fileName.empty() || !platform::FileExists(fileName)) return false;
+  std::ifstream file(fileName, std::ios::binary);
+  char head[4] = {};
+  if (!file.read(head, sizeof head)) return false;
+  return std::memcmp(head, "RIFF", 4) == 0;
 }
 
 }  // namespace kestrel

@@ -301,6 +301,31 @@ TEST(Catalog, StreamRoundTripAndFailedLoadLeavesEmpty) {
   EXPECT_EQ(lying.Count(), 0);
 }
 
+// Files may list IDs in any order and repeat one: the list comes out in ID
+// order and a repeated ID holds its later record.
+TEST(Catalog, ListStreamInAnyOrderLoadsSortedAndLaterDuplicateWins) {
+  struct Entry {
+    int32_t id;
+    int32_t number;
+  };
+  const Entry entries[] = {{9, 90}, {3, 30}, {5, 50}, {3, 31}, {12, 120}, {1, 10}};
+  TMemoryStream s;
+  WritePackedInt(s, static_cast<int32_t>(std::size(entries)));
+  for (const Entry& e : entries) {
+    TSample record(e.id);
+    record.Number = e.number;
+    WritePackedInt(s, e.id);
+    record.SaveToStream(s);
+  }
+  TCatalogOf<TSample> list;
+  LoadBytes(list, s.Data());
+  std::vector<std::pair<int32_t, int32_t>> loaded;
+  for (int i = 0; i < list.Count(); ++i)
+    loaded.emplace_back(list.ItemByIndex(i)->ID, list.ItemByIndex(i)->Number);
+  EXPECT_EQ(loaded, (std::vector<std::pair<int32_t, int32_t>>{{1, 10}, {3, 31}, {5, 50}, {9, 90}, {12, 120}}));
+  EXPECT_EQ(list.Find(12)->Number, 120);
+}
+
 TEST(StringTable, MessagesAndLookupHelper) {
   EXPECT_EQ(LoadStr(strings::kMissingHero), "Un script d'évènement fait référence à un héros qui n'existe pas.");
   EXPECT_FALSE(LoadStr(strings::kBadFileHeader).empty());

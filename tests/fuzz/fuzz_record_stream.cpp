@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the record and list readers.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
       TCatalogOf<TFuzzRecord> list;
       list.LoadFromStream(stream);
+      // Whatever order the stream gave, the list holds each ID once, ascending,
+      // and every ID is found where it is.
+      for (int i = 0; i < list.Count(); ++i) {
+        const TFuzzRecord* item = list.ItemByIndex(i);
+        if (i > 0 && list.ItemByIndex(i - 1)->ID >= item->ID) std::abort();
+        if (list.Find(item->ID) != item) std::abort();
+      }
       TMemoryStream out;
       list.SaveToStream(out);
     } else {
