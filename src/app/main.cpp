@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments{kestrel::platform::ProgramPath()};
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
+  kestrel::platform::EnsureUserSettings();
   std::unique_ptr<kestrel::platform::Display> display = kestrel::platform::CreateSdlDisplay();
   kestrel::platform::SetActiveDisplay(display.get());
   const int status = kestrel::RunGameMain(arguments);

@@ -371,6 +371,14 @@ std::string ReadUserSetting(const std::string& key) {
   return ini.ReadString(kSettingsSection, key, "");
 }
 
+bool EnsureUserSettings() {
+  if (FileExists(SettingsPath())) return true;
+  if (!CreateFolders(ConfigFolder())) return false;
+  IniFile ini;
+  ini.WriteString(kSettingsSection, "AssetKitPath", "");
+  return ini.Save(SettingsPath());
+}
+
 bool WriteUserSetting(const std::string& key, const std::string& value) {
   if (!CreateFolders(ConfigFolder())) return false;
   IniFile ini(SettingsPath());

@@ -78,6 +78,8 @@ class IniFile {
 // One per-user setting, kept in ConfigFolder() + "settings.ini" in place of a
 // registry value. Read on every call; written at once.
 std::string ReadUserSetting(const std::string& key);
+// Creates the settings file (and its folder) when it is missing; called once at start-up.
+bool EnsureUserSettings();
 bool WriteUserSetting(const std::string& key, const std::string& value);
 
 }  // namespace kestrel::platform

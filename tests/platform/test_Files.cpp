@@ -75,6 +75,17 @@ TEST(Files, FoldersFromTheEnvironment) {
   EXPECT_EQ(ProgramFolder().back(), '/');
 }
 
+TEST(Files, UserSettingsFileIsCreatedOnceAndKeepsValues) {
+  test::TempFolder home;
+  ScopedEnv c("XDG_CONFIG_HOME", home.Path() + "cfg");
+  EXPECT_TRUE(EnsureUserSettings());
+  EXPECT_TRUE(FileExists(ConfigFolder() + "settings.ini"));
+  EXPECT_EQ(ReadUserSetting("AssetKitPath"), "");
+  ASSERT_TRUE(WriteUserSetting("AssetKitPath", "/opt/kit"));
+  EXPECT_TRUE(EnsureUserSettings());
+  EXPECT_EQ(ReadUserSetting("AssetKitPath"), "/opt/kit");
+}
+
 TEST(Files, DeleteNeverFollowsLinks) {
   test::TempFolder dir;
   const std::string target = dir.Write("keep.txt", "x");
