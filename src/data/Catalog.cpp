@@ -299,6 +299,15 @@ TCatalogItem* TCatalog::Find(int32_t id) const {
 }
 
 void TCatalog::Resize(int n) {
+  // A list that already holds exactly IDs 1..n is cleared in place: records
+  // with default sub-lists are cleared before every load, and rebuilding
+  // their items each time would dominate loading.
+  bool dense = Count() == std::max(n, 0);
+  for (int i = 0; dense && i < Count(); ++i) dense = items_[static_cast<size_t>(i)]->ID == i + 1;
+  if (dense) {
+    for (auto& item : items_) item->Clear();
+    return;
+  }
   Clear();
   items_.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int id = 1; id <= n; ++id) {

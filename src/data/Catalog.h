@@ -139,7 +139,8 @@ class TCatalog : public TCatalogStreamObject {
   TCatalogItem* ItemByIndex(int index) const;
   // The item with this ID, or null.
   TCatalogItem* Find(int32_t id) const;
-  // Clears, then makes items 1..n in their cleared state.
+  // Makes items 1..n in their cleared state (clearing them in place when the
+  // list already holds exactly those IDs).
   void Resize(int n);
 
  private:

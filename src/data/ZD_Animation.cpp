@@ -8,22 +8,6 @@ namespace kestrel {
 
 TZetAnimation* ZetAnimation = nullptr;
 
-namespace {
-
-// Makes `list` hold n cleared items of IDs 1..n, clearing the items in place
-// when it already has exactly those IDs (a record is cleared again just
-// before every load, so this spares rebuilding its frames each time).
-void ResetList(TCatalog& list, int n) {
-  bool dense = list.Count() == n;
-  for (int i = 0; dense && i < n; ++i) dense = list.ItemByIndex(i)->ID == i + 1;
-  if (!dense) {
-    list.Resize(n);
-    return;
-  }
-  for (int i = 0; i < n; ++i) list.ItemByIndex(i)->Clear();
-}
-
-}  // namespace
 
 // --- TZetAnimationTimingItem
 
@@ -112,7 +96,7 @@ void TZetAnimationItem::Clear() {
   Cues.Clear();
   Scope = 0;
   Position = 2;
-  ResetList(Frames, kDefaultFrames);
+  Frames.Resize(kDefaultFrames);
   raw_.clear();
   parse_ = true;
 }

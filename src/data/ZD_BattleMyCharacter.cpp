@@ -12,19 +12,6 @@ TZetAnimation2* ZetAnimation2 = nullptr;
 namespace {
 // String-table id of the default name of pose 0; poses 1..11 follow in order.
 constexpr int kFirstPoseNameId = 65170;
-
-// Makes `list` hold n cleared items of IDs 1..n, clearing the items in place
-// when it already has exactly those IDs (a record is cleared again just
-// before every load, so this spares rebuilding both lists each time).
-void ResetList(TCatalog& list, int n) {
-  bool dense = list.Count() == n;
-  for (int i = 0; dense && i < n; ++i) dense = list.ItemByIndex(i)->ID == i + 1;
-  if (!dense) {
-    list.Resize(n);
-    return;
-  }
-  for (int i = 0; i < n; ++i) list.ItemByIndex(i)->Clear();
-}
 }  // namespace
 
 // --- TZetBattleMyCharacterItem
@@ -94,7 +81,7 @@ void TZetAnimation2Item::DefineField(int id, TCatalogVarData& data, bool /*readi
 void TZetAnimation2Item::Clear() {
   Name.clear();
   AttackSpeed = 20;
-  ResetList(Poses, kPoseCount);
+  Poses.Resize(kPoseCount);
   // The string table never changes while the program runs: look the names up once.
   static const std::array<std::string, kNamedPoses> names = [] {
     std::array<std::string, kNamedPoses> texts;
@@ -102,7 +89,7 @@ void TZetAnimation2Item::Clear() {
     return texts;
   }();
   for (int i = 0; i < kNamedPoses; ++i) Poses.ItemByIndex(i)->Name = names[static_cast<size_t>(i)];
-  ResetList(Weapons, kWeaponCount);
+  Weapons.Resize(kWeaponCount);
 }
 
 TZetAnimation2Item* TZetAnimation2::GetByID(int32_t setId) {
