@@ -1,0 +1,499 @@
+// The demo game played end to end: headless from the logo through the title
+// to New Game, and in a real window under a virtual X server, where the title
+// screen must look like the headless board of the same frame.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoGame.h"
+#include "data/ErrorMessage.h"
+#include "data/StartupGlobals.h"
+#include "fixtures/HeadlessImage.h"
+#include "fixtures/TempFolder.h"
+#include "graphics/GlimmerDraw.h"
+#include "platform/Files.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/VirtualKeys.h"
+#include "scenes/GameMain.h"
+#include "scenes/ZS_Base.h"
+#include "scenes/ZS_Title.h"
+
+// Last: Xlib's macros must not reach Kestrel's own headers.
+#include <X11/Xlib.h>
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vk = platform::vk;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kTitleSceneId = 6;
+constexpr uint8_t kFieldSceneId = 0;
+constexpr int kNewGameNeedsFieldScene = 65161;
+// Frames the title must stay fully open and lit before it counts as shown.
+constexpr int kSettleFrames = 3;
+// No run of the demo up to New Game comes near this many frames.
+constexpr int kFrameCap = 3000;
+constexpr char kDemoTitle[] = "Kestrel Demo";
+
+// The headless display with a hook that runs at every frame wait, after the
+// script's input for that wait is applied.
+class ObservedDisplay : public platform::HeadlessDisplay {
+ public:
+  std::function<void()> OnFrameWait;
+  std::vector<int> SceneAtMessage;  // the live scene id when each message box showed
+  void FrameWaitBegins() override {
+    HeadlessDisplay::FrameWaitBegins();
+    if (OnFrameWait) OnFrameWait();
+  }
+  void ShowMessage(const std::string& caption, const std::string& text) override {
+    SceneAtMessage.push_back(CurrentSceneId());
+    HeadlessDisplay::ShowMessage(caption, text);
+  }
+};
+
+// True when the title scene shows its picture with the command window fully
+// open at full brightness, after the logo.
+bool TitleIsShown() {
+  return TitleScene && MainDraw && MainDraw->Board && CurrentSceneId() == kTitleSceneId && TitleScene->Started &&
+         !LogoPending && TitleScene->CommandWindow.Ready() && MainDraw->Board->Brightness == 100;
+}
+
+// What the headless run saw once the title was shown.
+struct TitleState {
+  bool shown = false;
+  bool logoSeen = false;  // the logo was pending while the title scene ran
+  int frameWait = 0;      // the wait at which the title counted as shown
+  bool continueEnabled = true;
+  int32_t cursorIndex = -1;
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  TRect cursorRow;  // the cursor's row on the board, where it blinks
+  std::vector<uint16_t> image;
+  int width = 0, height = 0;
+};
+
+// A demo game in a scratch folder, with a private home and config folder so
+// no save or setting of the machine's user is read or written.
+class DemoFolder {
+ public:
+  DemoFolder() : home_("HOME", folder_.Path() + "home"), config_("XDG_CONFIG_HOME", folder_.Path() + "config") {
+    demo::WriteDemoGame(folder_.Path() + "game");
+    fs::create_directories(folder_.Path() + "home/Documents");
+    fs::create_directories(folder_.Path() + "config");
+  }
+  std::string Root() const { return folder_.Path(); }
+  std::string Game() const { return folder_.Path() + "game/"; }
+  std::string Program() const { return Game() + "kestrel"; }
+
+ private:
+  test::TempFolder folder_;
+  test::ScopedEnv home_;
+  test::ScopedEnv config_;
+};
+
+// Runs the program headless from the demo folder with `arguments` after the
+// program file. Records the title once shown; then `atTitle` acts (press a
+// key, quit), and `afterTitle` runs at every later frame wait.
+int RunDemoHeadless(const DemoFolder& demo, const std::vector<std::string>& arguments, ObservedDisplay& display,
+                    TitleState& title, const std::function<void()>& atTitle,
+                    const std::function<void()>& afterTitle) {
+  int settled = 0;
+  display.SetFrameCap(kFrameCap);
+  display.OnFrameWait = [&] {
+    if (title.shown) {
+      if (afterTitle) afterTitle();
+      return;
+    }
+    if (CurrentSceneId() == kTitleSceneId && LogoPending && TitleScene && TitleScene->Started) title.logoSeen = true;
+    settled = TitleIsShown() ? settled + 1 : 0;
+    if (settled < kSettleFrames) return;
+    title.shown = true;
+    title.frameWait = display.FrameWaits();
+    title.continueEnabled = TitleScene->ContinueEnabled;
+    title.cursorIndex = TitleScene->CommandWindow.CursorIndex;
+    title.pictureWidth = TitleScene->Picture.Width();
+    title.pictureHeight = TitleScene->Picture.Height();
+    const TZetWindow& window = TitleScene->CommandWindow;
+    TRect item;
+    window.ItemRect(window.CursorIndex, item);
+    title.cursorRow = TRect{window.X, window.Y + item.Top, window.X + window.Width, window.Y + item.Bottom};
+    title.image = display.LastImage();
+    title.width = display.LastImageWidth();
+    title.height = display.LastImageHeight();
+    if (atTitle) atTitle();
+  };
+  std::vector<std::string> all{demo.Program()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  platform::SetActiveDisplay(&display);
+  const int status = RunGameMain(all);
+  platform::SetActiveDisplay(nullptr);
+  display.OnFrameWait = nullptr;
+  return status;
+}
+
+// This test grows as scenes land: today New Game stops at the field scene,
+// which is not built yet, so the run ends through the application's error
+// handler. When the field scene exists, the script goes on to walk the town.
+TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  std::vector<int> scenesAfterNewGame;  // the scene id at each wait after Decision
+  const int status = RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (scenesAfterNewGame.empty() || scenesAfterNewGame.back() != CurrentSceneId())
+          scenesAfterNewGame.push_back(CurrentSceneId());
+      });
+
+  // The title: after the logo, the picture with its command window, the
+  // cursor on New Game and Continue greyed out (no saves anywhere).
+  ASSERT_TRUE(title.shown) << "the title never showed";
+  EXPECT_TRUE(title.logoSeen);
+  EXPECT_EQ(title.pictureWidth, 320);
+  EXPECT_EQ(title.pictureHeight, 240);
+  EXPECT_EQ(title.cursorIndex, TZetTitleScene::kNewGameRow);
+  EXPECT_FALSE(title.continueEnabled);
+  ASSERT_EQ(title.width, 320);
+  ASSERT_EQ(title.height, 240);
+  EXPECT_NE(title.image, std::vector<uint16_t>(title.image.size(), title.image.front())) << "the title is one colour";
+
+  // New Game: the title fades out and waits for the music to end while the
+  // scene id stays the title's; then the scene id becomes the field's and
+  // starting the new game raises the field scene's message in that same
+  // frame, which the application's handler shows in a message box before
+  // the program ends.
+  EXPECT_EQ(scenesAfterNewGame, std::vector<int>{kTitleSceneId});
+  EXPECT_GE(display.FrameWaits() - title.frameWait, 48 + 16);  // music fade-out, then silence
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(display.Messages(), std::vector<std::string>{LoadStr(kNewGameNeedsFieldScene)});
+  EXPECT_EQ(display.SceneAtMessage, std::vector<int>{kFieldSceneId});
+  EXPECT_EQ(display.ExitCode(), 1);
+  EXPECT_EQ(MainDraw, nullptr);
+  EXPECT_EQ(TitleScene, nullptr);
+}
+
+// --- The real program under Xvfb -------------------------------------------
+
+const char kXvfb[] = "/usr/bin/Xvfb";
+const char kImport[] = "/usr/bin/import";
+
+// Starts `command` in `folder` with the test's environment plus `extra`
+// entries; stdout and stderr go to `log`. Everything the child needs is made
+// before the fork, so the child only calls what is safe there.
+pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& extra, const std::string& log,
+            const std::string& folder = ".") {
+  std::vector<std::string> environment(extra);
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& added : extra) replaced = replaced || added.compare(0, name.size(), name) == 0;
+    if (!replaced) environment.push_back(text);
+  }
+  std::vector<char*> envp, argv;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments(command);
+  for (std::string& arg : arguments) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+// Waits for a child to end; false when it is still running after `seconds`.
+bool WaitForExit(pid_t pid, int seconds, int& status) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Stops a child this test started, by its id.
+void Stop(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, WNOHANG) == pid) return;
+  kill(pid, SIGTERM);
+  if (!WaitForExit(pid, 5, status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+// The display number Xvfb writes to `fd`, or "" when none comes within `seconds`.
+std::string ReadDisplayNumber(int fd, int seconds) {
+  std::string number;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  return number;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The Xlib calls the test needs to find the window and close it, taken from
+// the library at run time.
+struct Xlib {
+  void* library = dlopen("libX11.so.6", RTLD_NOW);
+  template <typename F>
+  F Get(const char* name) const {
+    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+  }
+  decltype(&XOpenDisplay) OpenDisplay = Get<decltype(&XOpenDisplay)>("XOpenDisplay");
+  decltype(&XCloseDisplay) CloseDisplay = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
+  decltype(&XQueryTree) QueryTree = Get<decltype(&XQueryTree)>("XQueryTree");
+  decltype(&XFetchName) FetchName = Get<decltype(&XFetchName)>("XFetchName");
+  decltype(&XFree) Free = Get<decltype(&XFree)>("XFree");
+  decltype(&XGetWindowAttributes) GetWindowAttributes =
+      Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
+  decltype(&XInternAtom) InternAtom = Get<decltype(&XInternAtom)>("XInternAtom");
+  decltype(&XSendEvent) SendEvent = Get<decltype(&XSendEvent)>("XSendEvent");
+  decltype(&XFlush) Flush = Get<decltype(&XFlush)>("XFlush");
+  decltype(&XSetErrorHandler) SetErrorHandler = Get<decltype(&XSetErrorHandler)>("XSetErrorHandler");
+  ~Xlib() {
+    if (library) dlclose(library);
+  }
+  bool Complete() const {
+    return OpenDisplay && CloseDisplay && QueryTree && FetchName && Free && GetWindowAttributes && InternAtom &&
+           SendEvent && Flush && SetErrorHandler;
+  }
+};
+
+// A window that just went away is no error for this test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The viewable window named `title` below `parent`, or 0.
+Window FindWindow(const Xlib& x, Display* display, Window parent, const std::string& title,
+                  XWindowAttributes& attributes) {
+  Window root = 0, parentOut = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!x.QueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (x.FetchName(display, children[i], &name) && name) {
+      if (title == name && x.GetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      x.Free(name);
+    }
+    if (!found) found = FindWindow(x, display, children[i], title, attributes);
+  }
+  if (children) x.Free(children);
+  return found;
+}
+
+// Sends the window manager's close-button message to `window`.
+void PressCloseButton(const Xlib& x, Display* display, Window window) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = x.InternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(x.InternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  x.SendEvent(display, window, False, NoEventMask, &close);
+  x.Flush(display);
+}
+
+// An RGB picture read from a binary PPM file.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 3
+};
+
+// Reads a binary PPM (P6, maxval 255); false for anything else or a short file.
+bool ReadPpm(const std::string& path, RgbImage& image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  if (!(in >> magic >> image.width >> image.height >> maxval) || magic != "P6" || maxval != 255) return false;
+  if (image.width <= 0 || image.height <= 0 || image.width > 4096 || image.height > 4096) return false;
+  in.get();  // the single white space before the pixels
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  return in.gcount() == static_cast<std::streamsize>(image.pixels.size());
+}
+
+// Takes a screenshot of `window` with ImageMagick's import; false when it failed.
+bool Screenshot(const std::string& displayName, Window window, const std::string& path, const std::string& log,
+                RgbImage& image) {
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+  const pid_t pid = Spawn({kImport, "-display", displayName, "-window", id, "-depth", "8", "ppm:" + path}, {}, log);
+  int status = 0;
+  if (!WaitForExit(pid, 20, status)) {
+    Stop(pid);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadPpm(path, image);
+}
+
+// How a screenshot compares with the headless board.
+struct Comparison {
+  bool sized = false;    // the screenshot is exactly the board at the zoom
+  int litPixels = 0;     // board pixels whose screen colour is not black
+  int mismatches = 0;    // board pixels outside the cursor row that differ
+};
+
+// Compares the screenshot (the board at `zoom` times its size) with the
+// headless board pixel by pixel at board scale, leaving out the cursor row.
+// The window shows RGB565 colours widened to 24 bits, so each channel is
+// compared at the board's own precision with a step of tolerance.
+Comparison CompareWithBoard(const RgbImage& shot, const TitleState& title, int zoom) {
+  Comparison result;
+  result.sized = shot.width == title.width * zoom && shot.height == title.height * zoom;
+  if (!result.sized) return result;
+  for (int y = 0; y < title.height; ++y) {
+    for (int x = 0; x < title.width; ++x) {
+      const size_t at =
+          (static_cast<size_t>(y * zoom) * static_cast<size_t>(shot.width) + static_cast<size_t>(x * zoom)) * 3;
+      const int r = shot.pixels[at], g = shot.pixels[at + 1], b = shot.pixels[at + 2];
+      if (r | g | b) ++result.litPixels;
+      const bool inCursorRow = y >= title.cursorRow.Top && y < title.cursorRow.Bottom && x >= title.cursorRow.Left &&
+                               x < title.cursorRow.Right;
+      if (inCursorRow) continue;
+      const uint16_t p =
+          title.image[static_cast<size_t>(y) * static_cast<size_t>(title.width) + static_cast<size_t>(x)];
+      const int dr = (r >> 3) - (p >> 11), dg = (g >> 2) - ((p >> 5) & 63), db = (b >> 3) - (p & 31);
+      if (dr < -1 || dr > 1 || dg < -1 || dg > 1 || db < -1 || db > 1) ++result.mismatches;
+    }
+  }
+  return result;
+}
+
+TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
+  const std::string program = platform::ProgramFolder() + "../kestrel";
+  if (!fs::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  if (!fs::exists(kImport)) GTEST_SKIP() << "ImageMagick's import is not installed";
+  if (!fs::exists(program)) GTEST_SKIP() << "the kestrel program is not built beside the tests";
+  Xlib x;
+  if (!x.Complete()) GTEST_SKIP() << "libX11 is not available";
+  x.SetErrorHandler(IgnoreXError);
+
+  DemoFolder demo;
+  fs::copy_file(program, demo.Program());
+  const std::vector<std::string> arguments{"Play", "Title", "Window"};
+
+  // The reference: the same command line headless, up to the shown title.
+  ObservedDisplay headless;
+  TitleState title;
+  EXPECT_EQ(RunDemoHeadless(demo, arguments, headless, title, [&] { headless.PostQuit(); }, nullptr), 0);
+  ASSERT_TRUE(title.shown) << "the title never showed headless";
+  ASSERT_EQ(title.image.size(), static_cast<size_t>(320 * 240));
+  test::SaveLastPresentedPng(headless, demo.Root() + "headless.png");
+
+  // Xvfb picks a free display itself and writes its number to the pipe.
+  int numberPipe[2];
+  ASSERT_EQ(pipe(numberPipe), 0);
+  const pid_t server = Spawn({kXvfb, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
+                              "-nolisten", "tcp"},
+                             {}, demo.Root() + "xvfb.log");
+  close(numberPipe[1]);
+  const std::string displayName = ":" + ReadDisplayNumber(numberPipe[0], 15);
+  close(numberPipe[0]);
+  Display* display = nullptr;
+  for (auto end = Clock::now() + std::chrono::seconds(15); !display && displayName != ":" && Clock::now() < end;) {
+    display = x.OpenDisplay(displayName.c_str());
+    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!display) {
+    Stop(server);
+    GTEST_SKIP() << "Xvfb did not start on " << displayName;
+  }
+
+  // The program is started from its own folder, as a player starts it.
+  const std::string programLog = demo.Root() + "kestrel.log";
+  const pid_t kestrel = Spawn({"./kestrel", "Play", "Title", "Window"},
+                              {"DISPLAY=" + displayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                               // libdbus, loaded by SDL's X11 back end, keeps buffers until exit; the
+                               // program's own code is leak-checked by the headless run above.
+                               "ASAN_OPTIONS=detect_leaks=0"},
+                              programLog, demo.Game());
+
+  XWindowAttributes attributes{};
+  Window window = 0;
+  for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes);
+  }
+  EXPECT_NE(window, 0u) << ReadText(programLog);
+
+  // The logo comes first; screenshots are taken until one shows the title
+  // as the headless board does (or time runs out).
+  Comparison best;
+  best.mismatches = -1;
+  int status = -1;
+  bool ended = false;
+  if (window) {
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    const std::string shotPath = demo.Root() + "window.ppm";
+    for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
+      RgbImage shot;
+      if (Screenshot(displayName, window, shotPath, demo.Root() + "import.log", shot)) {
+        const Comparison now = CompareWithBoard(shot, title, 2);
+        if (now.sized && (best.mismatches < 0 || now.mismatches < best.mismatches)) best = now;
+        if (now.sized && now.mismatches == 0) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    PressCloseButton(x, display, window);
+    ended = WaitForExit(kestrel, 30, status);
+  }
+  if (!ended) Stop(kestrel);
+  x.CloseDisplay(display);
+  Stop(server);
+
+  const std::string log = ReadText(programLog);
+  ASSERT_TRUE(best.sized) << "no screenshot of the 640x480 window was taken\n"
+                          << ReadText(demo.Root() + "import.log") << log;
+  // Not blank: most of the title picture is lit.
+  EXPECT_GT(best.litPixels, 320 * 240 / 2);
+  EXPECT_EQ(best.mismatches, 0) << "the window differs from the headless board (" << demo.Root()
+                                << "headless.png)";
+  ASSERT_TRUE(ended) << "the program did not end after the close\n" << log;
+  ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status) << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_EQ(log.find(std::string(kDemoTitle) + ":"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace kestrel
