@@ -58,7 +58,8 @@ std::vector<uint8_t> BuildFile() {
 
 void BM_LoadDataBase5000(benchmark::State& state) {
   TZetDataBase db;
-  const std::vector<uint8_t> bytes = BuildFile();
+  // Built once: writing the file costs far more than reading it.
+  static const std::vector<uint8_t> bytes = BuildFile();
   for (auto _ : state) {
     TMemoryStream stream(bytes);
     db.LoadFromStream(stream);
