@@ -64,7 +64,7 @@ void FreeGlobal(T*& global) {
 }
 
 // The scene object of a scene id; null for an id outside 0..8.
-TZetStandInScene* SceneById(uint8_t id) {
+TZetScene* SceneById(uint8_t id) {
   switch (id) {
     case 0: return FieldScene;
     case 1: return MenuScene;
@@ -273,13 +273,13 @@ void TFormZetGameMain::GlimmerDrawMain() {
     const uint8_t previous = CurrentSceneId();
     CountFrame();
     MainInput->Update();
-    if (TZetStandInScene* scene = SceneById(previous)) scene->Update();
+    if (TZetScene* scene = SceneById(previous)) scene->Update();
     const uint8_t current = CurrentSceneId();
     // A scene change runs the next scene's update at once: no drawing, no wait.
     if (current != previous) continue;
     const bool forced = current == kSceneField && FieldScene && FieldScene->ForceDraw;
     if (MainDraw->LagCount() < MainDraw->MaxLag() / 2 || forced) {
-      if (TZetStandInScene* scene = SceneById(current)) {
+      if (TZetScene* scene = SceneById(current)) {
         scene->Draw();
         MainDraw->Flip();
       }

@@ -16,7 +16,7 @@ class TZetStandInScene : public TZetScene {
   explicit TZetStandInScene(std::string sceneName);
 
   // One frame of the scene: says once that the scene is not supported yet.
-  virtual void Update();
+  void Update() override;
   // Draws nothing.
   void Draw() override {}
 

@@ -52,6 +52,8 @@ class TZetScene {
   virtual void Reset();
   // Draws the scene's current picture onto the main board.
   virtual void Draw() = 0;
+  // One frame of the scene's logic, called by the frame loop for the current scene id.
+  virtual void Update() {}
 
   // One frame of a blocking sequence: draws and presents unless the display
   // lags, then waits for the next frame time.

@@ -18,7 +18,7 @@ constexpr uint32_t kDecisionOrCancel = 0x10 | 0x20;
 
 }  // namespace
 
-TZetGameOverScene::TZetGameOverScene() : TZetStandInScene("game over") { Reset(); }
+TZetGameOverScene::TZetGameOverScene() { Reset(); }
 
 void TZetGameOverScene::Reset() {
   TZetScene::Reset();

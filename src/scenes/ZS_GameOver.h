@@ -2,14 +2,13 @@
 #pragma once
 
 #include "graphics/GlimmerSheet.h"
-#include "scenes/StandInScene.h"
+#include "scenes/ZS_Base.h"
 
 namespace kestrel {
 
 // Shows the game-over picture until Decision or Cancel, then restarts the
-// program at the title. (It derives from the stand-in scene only for the
-// frame loop's per-frame Update slot, which the scene base does not declare.)
-class TZetGameOverScene : public TZetStandInScene {
+// program at the title.
+class TZetGameOverScene : public TZetScene {
  public:
   // The picture sheet, then Reset.
   TZetGameOverScene();

@@ -12,14 +12,12 @@
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "scenes/GameMain.h"
 #include "scenes/ZS_Field.h"
 #include "world/SaveData.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel {
-
-// The save data, created by the main form.
-extern TZetgSaveData* GameSaveData;
 
 TZetTitleScene* TitleScene = nullptr;
 
@@ -43,7 +41,7 @@ void LoadPicture(TGlimmerSheet& sheet, const std::string& folder, const std::str
 
 }  // namespace
 
-TZetTitleScene::TZetTitleScene() : TZetStandInScene("title") { Reset(); }
+TZetTitleScene::TZetTitleScene() { Reset(); }
 
 void TZetTitleScene::Reset() {
   TZetScene::Reset();

@@ -4,15 +4,13 @@
 
 #include "graphics/GlimmerSheet.h"
 #include "scenes/GameWindows.h"
-#include "scenes/StandInScene.h"
+#include "scenes/ZS_Base.h"
 
 namespace kestrel {
 
 // Shows the program's logo once per run, then the game's title picture with
 // its music and a three-row command window, and acts on the chosen command.
-// (It derives from the stand-in scene only for the frame loop's per-frame
-// Update slot, which the scene base does not declare.)
-class TZetTitleScene : public TZetStandInScene {
+class TZetTitleScene : public TZetScene {
  public:
   // Command rows.
   static constexpr int32_t kNewGameRow = 0;

@@ -17,14 +17,13 @@
 #include "fixtures/TempFolder.h"
 #include "graphics/GlimmerPng.h"
 #include "platform/VirtualKeys.h"
+#include "scenes/GameMain.h"
 #include "scenes/WindowFixtures.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_GameOver.h"
 #include "world/SaveData.h"
 
 namespace kestrel {
-
-extern TZetgSaveData* GameSaveData;
 
 namespace {
 
