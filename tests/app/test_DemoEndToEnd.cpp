@@ -3,9 +3,6 @@
 // screen must look like the headless board of the same frame.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +31,8 @@
 #include "scenes/ZS_Title.h"
 
 // Last: Xlib's macros must not reach Kestrel's own headers.
-#include <X11/Xlib.h>
+// Xlib last: its macros clash with Kestrel's headers.
+#include "fixtures/XServer.h"
 
 namespace kestrel {
 namespace {
@@ -191,147 +189,15 @@ TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
 
 // --- The real program under Xvfb -------------------------------------------
 
-const char kXvfb[] = "/usr/bin/Xvfb";
 const char kImport[] = "/usr/bin/import";
 
-// Starts `command` in `folder` with the test's environment plus `extra`
-// entries; stdout and stderr go to `log`. Everything the child needs is made
-// before the fork, so the child only calls what is safe there.
-pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& extra, const std::string& log,
-            const std::string& folder = ".") {
-  std::vector<std::string> environment(extra);
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text(*entry);
-    const std::string name = text.substr(0, text.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& added : extra) replaced = replaced || added.compare(0, name.size(), name) == 0;
-    if (!replaced) environment.push_back(text);
-  }
-  std::vector<char*> envp, argv;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arguments(command);
-  for (std::string& arg : arguments) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  if (chdir(folder.c_str()) != 0) _exit(126);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
-}
-
-// Waits for a child to end; false when it is still running after `seconds`.
-bool WaitForExit(pid_t pid, int seconds, int& status) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-// Stops a child this test started, by its id.
-void Stop(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, WNOHANG) == pid) return;
-  kill(pid, SIGTERM);
-  if (!WaitForExit(pid, 5, status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
-// The display number Xvfb writes to `fd`, or "" when none comes within `seconds`.
-std::string ReadDisplayNumber(int fd, int seconds) {
-  std::string number;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  return number;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The Xlib calls the test needs to find the window and close it, taken from
-// the library at run time.
-struct Xlib {
-  void* library = dlopen("libX11.so.6", RTLD_NOW);
-  template <typename F>
-  F Get(const char* name) const {
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-  }
-  decltype(&XOpenDisplay) OpenDisplay = Get<decltype(&XOpenDisplay)>("XOpenDisplay");
-  decltype(&XCloseDisplay) CloseDisplay = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
-  decltype(&XQueryTree) QueryTree = Get<decltype(&XQueryTree)>("XQueryTree");
-  decltype(&XFetchName) FetchName = Get<decltype(&XFetchName)>("XFetchName");
-  decltype(&XFree) Free = Get<decltype(&XFree)>("XFree");
-  decltype(&XGetWindowAttributes) GetWindowAttributes =
-      Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-  decltype(&XInternAtom) InternAtom = Get<decltype(&XInternAtom)>("XInternAtom");
-  decltype(&XSendEvent) SendEvent = Get<decltype(&XSendEvent)>("XSendEvent");
-  decltype(&XFlush) Flush = Get<decltype(&XFlush)>("XFlush");
-  decltype(&XSetErrorHandler) SetErrorHandler = Get<decltype(&XSetErrorHandler)>("XSetErrorHandler");
-  ~Xlib() {
-    if (library) dlclose(library);
-  }
-  bool Complete() const {
-    return OpenDisplay && CloseDisplay && QueryTree && FetchName && Free && GetWindowAttributes && InternAtom &&
-           SendEvent && Flush && SetErrorHandler;
-  }
-};
-
-// A window that just went away is no error for this test.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The viewable window named `title` below `parent`, or 0.
-Window FindWindow(const Xlib& x, Display* display, Window parent, const std::string& title,
-                  XWindowAttributes& attributes) {
-  Window root = 0, parentOut = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!x.QueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (x.FetchName(display, children[i], &name) && name) {
-      if (title == name && x.GetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        found = children[i];
-      x.Free(name);
-    }
-    if (!found) found = FindWindow(x, display, children[i], title, attributes);
-  }
-  if (children) x.Free(children);
-  return found;
-}
-
-// Sends the window manager's close-button message to `window`.
-void PressCloseButton(const Xlib& x, Display* display, Window window) {
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = x.InternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(x.InternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  x.SendEvent(display, window, False, NoEventMask, &close);
-  x.Flush(display);
-}
+using test::FindWindow;
+using test::PressCloseButton;
+using test::ReadText;
+using test::Spawn;
+using test::Stop;
+using test::WaitForExit;
+using test::Xlib;
 
 // An RGB picture read from a binary PPM file.
 struct RgbImage {
@@ -401,12 +267,11 @@ Comparison CompareWithBoard(const RgbImage& shot, const TitleState& title, int z
 
 TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   const std::string program = platform::ProgramFolder() + "../kestrel";
-  if (!fs::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   if (!fs::exists(kImport)) GTEST_SKIP() << "ImageMagick's import is not installed";
   if (!fs::exists(program)) GTEST_SKIP() << "the kestrel program is not built beside the tests";
   Xlib x;
   if (!x.Complete()) GTEST_SKIP() << "libX11 is not available";
-  x.SetErrorHandler(IgnoreXError);
 
   DemoFolder demo;
   fs::copy_file(program, demo.Program());
@@ -420,24 +285,10 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   ASSERT_EQ(title.image.size(), static_cast<size_t>(320 * 240));
   test::SaveLastPresentedPng(headless, demo.Root() + "headless.png");
 
-  // Xvfb picks a free display itself and writes its number to the pipe.
-  int numberPipe[2];
-  ASSERT_EQ(pipe(numberPipe), 0);
-  const pid_t server = Spawn({kXvfb, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
-                              "-nolisten", "tcp"},
-                             {}, demo.Root() + "xvfb.log");
-  close(numberPipe[1]);
-  const std::string displayName = ":" + ReadDisplayNumber(numberPipe[0], 15);
-  close(numberPipe[0]);
-  Display* display = nullptr;
-  for (auto end = Clock::now() + std::chrono::seconds(15); !display && displayName != ":" && Clock::now() < end;) {
-    display = x.OpenDisplay(displayName.c_str());
-    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!display) {
-    Stop(server);
-    GTEST_SKIP() << "Xvfb did not start on " << displayName;
-  }
+  test::XvfbServer xvfb(x, demo.Root() + "xvfb.log");
+  if (!xvfb.Ready()) GTEST_SKIP() << "Xvfb did not start on " << xvfb.Name();
+  Display* display = xvfb.XDisplay();
+  const std::string displayName = xvfb.Name();
 
   // The program is started from its own folder, as a player starts it.
   const std::string programLog = demo.Root() + "kestrel.log";
@@ -479,8 +330,6 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
     ended = WaitForExit(kestrel, 30, status);
   }
   if (!ended) Stop(kestrel);
-  x.CloseDisplay(display);
-  Stop(server);
 
   const std::string log = ReadText(programLog);
   ASSERT_TRUE(best.sized) << "no screenshot of the 640x480 window was taken\n"

@@ -3,25 +3,19 @@
 // close button closes it (the WM_DELETE_WINDOW message).
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestGame.h"
 #include "platform/Files.h"
+// Xlib last: its macros clash with Kestrel's headers.
+#include "fixtures/XServer.h"
+#include <X11/Xutil.h>
 
 namespace kestrel {
 namespace {
@@ -29,114 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char kXvfb[] = "/usr/bin/Xvfb";
-
-
-// Starts a program with extra environment entries; stdout and stderr go to `log`.
-pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-            const std::string& log) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-  if (FILE* out = std::fopen(log.c_str(), "w")) {
-    dup2(fileno(out), 1);
-    dup2(fileno(out), 2);
-  }
-  std::vector<char*> argv;
-  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
-// The display number Xvfb writes to `fd`, or "" when none comes within `seconds`.
-std::string ReadDisplayNumber(int fd, int seconds) {
-  std::string number;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  return number;
-}
-
-// Waits for a child to end; false when it is still running after `seconds`.
-bool WaitForExit(pid_t pid, int seconds, int& status) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-// Stops a child this test started, by its id.
-void Stop(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, WNOHANG) == pid) return;
-  kill(pid, SIGTERM);
-  if (!WaitForExit(pid, 5, status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
-// The few Xlib calls the test makes, taken from the library at run time.
-struct Xlib {
-  void* library = dlopen("libX11.so.6", RTLD_NOW);
-  template <typename F>
-  F Get(const char* name) const {
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-  }
-  decltype(&XOpenDisplay) OpenDisplay = Get<decltype(&XOpenDisplay)>("XOpenDisplay");
-  decltype(&XCloseDisplay) CloseDisplay = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
-  decltype(&XQueryTree) QueryTree = Get<decltype(&XQueryTree)>("XQueryTree");
-  decltype(&XFetchName) FetchName = Get<decltype(&XFetchName)>("XFetchName");
-  decltype(&XFree) Free = Get<decltype(&XFree)>("XFree");
-  decltype(&XGetWindowAttributes) GetWindowAttributes =
-      Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-  decltype(&XInternAtom) InternAtom = Get<decltype(&XInternAtom)>("XInternAtom");
-  decltype(&XSendEvent) SendEvent = Get<decltype(&XSendEvent)>("XSendEvent");
-  decltype(&XFlush) Flush = Get<decltype(&XFlush)>("XFlush");
-  decltype(&XGetImage) GetImage = Get<decltype(&XGetImage)>("XGetImage");
-  decltype(&XSetErrorHandler) SetErrorHandler = Get<decltype(&XSetErrorHandler)>("XSetErrorHandler");
-  ~Xlib() {
-    if (library) dlclose(library);
-  }
-  bool Complete() const {
-    return OpenDisplay && CloseDisplay && QueryTree && FetchName && Free && GetWindowAttributes && InternAtom &&
-           SendEvent && Flush && GetImage && SetErrorHandler;
-  }
-};
-
-// The viewable window named `title` below `parent`, or 0.
-Window FindWindow(const Xlib& x, Display* display, Window parent, const std::string& title,
-                  XWindowAttributes& attributes) {
-  Window root = 0, parentOut = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!x.QueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (x.FetchName(display, children[i], &name) && name) {
-      if (title == name && x.GetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        found = children[i];
-      x.Free(name);
-    }
-    if (!found) found = FindWindow(x, display, children[i], title, attributes);
-  }
-  if (children) x.Free(children);
-  return found;
-}
-
-// Windows come and go while the program starts; a query on one that just
-// went is not an error for this test.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+using test::FindWindow;
+using test::PressCloseButton;
+using test::ReadText;
+using test::Spawn;
+using test::Stop;
+using test::WaitForExit;
+using test::Xlib;
 
 // True when the window shows something other than black (the game has drawn).
 bool ShowsPicture(const Xlib& x, Display* display, Window window, int width, int height) {
@@ -150,44 +43,22 @@ bool ShowsPicture(const Xlib& x, Display* display, Window window, int width, int
   return lit;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
   const std::string program = platform::ProgramFolder() + "../kestrel";
-  if (!fs::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   if (!fs::exists(program)) GTEST_SKIP() << "the kestrel program is not built beside the tests";
   Xlib x;
   if (!x.Complete()) GTEST_SKIP() << "libX11 is not available";
-  x.SetErrorHandler(IgnoreXError);
 
   test::TempFolder game;
   test::WriteTestGame(game.Path(), test::kTestGameIni);
   fs::copy_file(program, game.Path() + "kestrel");
   fs::create_directories(game.Path() + "config");
 
-  // Xvfb picks a free display itself and writes its number to the pipe.
-  int numberPipe[2];
-  ASSERT_EQ(pipe(numberPipe), 0);
-  const pid_t server = Spawn({kXvfb, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
-                              "-nolisten", "tcp"},
-                             {}, game.Path() + "xvfb.log");
-  close(numberPipe[1]);
-  const std::string displayName = ":" + ReadDisplayNumber(numberPipe[0], 15);
-  close(numberPipe[0]);
-  Display* display = nullptr;
-  for (auto end = Clock::now() + std::chrono::seconds(15); !display && displayName != ":" && Clock::now() < end;) {
-    display = x.OpenDisplay(displayName.c_str());
-    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!display) {
-    Stop(server);
-    GTEST_SKIP() << "Xvfb did not start on " << displayName;
-  }
+  test::XvfbServer xvfb(x, game.Path() + "xvfb.log");
+  if (!xvfb.Ready()) GTEST_SKIP() << "Xvfb did not start on " << xvfb.Name();
+  Display* display = xvfb.XDisplay();
+  const std::string displayName = xvfb.Name();
 
   // Test play skips the start-up logo; the title picture is shown.
   const pid_t kestrel = Spawn({game.Path() + "kestrel", "TestPlay", "", "Window"},
@@ -217,20 +88,10 @@ TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
       drawn = ShowsPicture(x, display, window, attributes.width, attributes.height);
     }
     EXPECT_TRUE(drawn) << "the window stayed black";
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = x.InternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(x.InternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    x.SendEvent(display, window, False, NoEventMask, &close);
-    x.Flush(display);
+    PressCloseButton(x, display, window);
     ended = WaitForExit(kestrel, 30, status);
   }
   if (!ended) Stop(kestrel);
-  x.CloseDisplay(display);
-  Stop(server);
 
   const std::string log = ReadText(game.Path() + "kestrel.log");
   ASSERT_TRUE(ended) << "the program did not end after the close\n" << log;
