@@ -8,23 +8,6 @@ namespace kestrel {
 
 TZetJob* ZetJob = nullptr;
 
-// --- TZetJobLearningItem
-
-TZetJobLearningItem::TZetJobLearningItem(int32_t id) : TCatalogItem(id) { TZetJobLearningItem::Clear(); }
-
-void TZetJobLearningItem::DefineField(int id, TCatalogVarData& data, bool) {
-  switch (id) {
-    case 1: data.DefineInteger(&Level, 1); break;
-    case 2: data.DefineInteger(&SkillID, 1); break;
-    default: break;
-  }
-}
-
-void TZetJobLearningItem::Clear() {
-  Level = 1;
-  SkillID = 1;
-}
-
 // --- TZetJobItem
 
 TZetJobItem::TZetJobItem(int32_t id) : TCatalogItem(id) { TZetJobItem::Clear(); }

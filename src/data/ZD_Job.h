@@ -8,28 +8,13 @@
 #include "data/Catalog.h"
 #include "data/CountedBytes.h"
 #include "data/ParamCurves.h"
+#include "data/ZD_Player.h"
 
 namespace kestrel {
 
-// One entry of a class's skill-learning list; its own ID only orders the list.
-class TZetJobLearningItem : public TCatalogItem {
- public:
-  explicit TZetJobLearningItem(int32_t id = 0);
-
-  void DefineField(int id, TCatalogVarData& data, bool reading) override;
-  // Level 1, skill 1.
-  void Clear() override;
-
-  int32_t Level = 1;    // chunk 1: level at which the skill is learnt
-  int32_t SkillID = 1;  // chunk 2
-};
-
-// The skill-learning list of one class, walked in list order.
-class TZetJobLearning : public TCatalogOf<TZetJobLearningItem> {
- public:
-  // The entry at a list position from 0; null at or past the end.
-  TZetJobLearningItem* ItemAt(int index) const { return ItemByIndex(index); }
-};
+// A class's skill-learning list has the same entries as a hero's.
+using TZetJobLearningItem = TZetPlayerLearningItem;
+using TZetJobLearning = TZetPlayerLearning;
 
 // One class: battle options, parameter and experience curves, skills by
 // level, resistances, battle commands and battle-pose set.

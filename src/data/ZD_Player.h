@@ -10,7 +10,8 @@
 
 namespace kestrel {
 
-// One entry of a hero's skill-learning list; its own ID only orders the list.
+// One entry of a hero's (or a class's) skill-learning list; its own ID only
+// orders the list.
 class TZetPlayerLearningItem : public TCatalogItem {
  public:
   explicit TZetPlayerLearningItem(int32_t id = 0);
@@ -23,7 +24,7 @@ class TZetPlayerLearningItem : public TCatalogItem {
   int32_t SkillID = 1;  // chunk 2
 };
 
-// The skill-learning list of one hero, walked in list order.
+// The skill-learning list of one hero or class, walked in list order.
 class TZetPlayerLearning : public TCatalogOf<TZetPlayerLearningItem> {
  public:
   // The entry at a list position from 0; null at or past the end.
