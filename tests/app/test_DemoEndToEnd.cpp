@@ -21,6 +21,7 @@
 #include "data/ErrorMessage.h"
 #include "data/StartupGlobals.h"
 #include "fixtures/HeadlessImage.h"
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "graphics/GlimmerDraw.h"
 #include "platform/Files.h"
@@ -189,48 +190,15 @@ TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
 
 // --- The real program under Xvfb -------------------------------------------
 
-const char kImport[] = "/usr/bin/import";
-
 using test::FindWindow;
 using test::PressCloseButton;
 using test::ReadText;
 using test::Spawn;
 using test::Stop;
+using test::Screenshot;
 using test::WaitForExit;
+using test::WaitUntil;
 using test::Xlib;
-
-// An RGB picture read from a binary PPM file.
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // width * height * 3
-};
-
-// Reads a binary PPM (P6, maxval 255); false for anything else or a short file.
-bool ReadPpm(const std::string& path, RgbImage& image) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  if (!(in >> magic >> image.width >> image.height >> maxval) || magic != "P6" || maxval != 255) return false;
-  if (image.width <= 0 || image.height <= 0 || image.width > 4096 || image.height > 4096) return false;
-  in.get();  // the single white space before the pixels
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  return in.gcount() == static_cast<std::streamsize>(image.pixels.size());
-}
-
-// Takes a screenshot of `window` with ImageMagick's import; false when it failed.
-bool Screenshot(const std::string& displayName, Window window, const std::string& path, const std::string& log,
-                RgbImage& image) {
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
-  const pid_t pid = Spawn({kImport, "-display", displayName, "-window", id, "-depth", "8", "ppm:" + path}, {}, log);
-  int status = 0;
-  if (!WaitForExit(pid, 20, status)) {
-    Stop(pid);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadPpm(path, image);
-}
 
 // How a screenshot compares with the headless board.
 struct Comparison {
@@ -243,15 +211,14 @@ struct Comparison {
 // headless board pixel by pixel at board scale, leaving out the cursor row.
 // The window shows RGB565 colours widened to 24 bits, so each channel is
 // compared at the board's own precision with a step of tolerance.
-Comparison CompareWithBoard(const RgbImage& shot, const TitleState& title, int zoom) {
+Comparison CompareWithBoard(const Screenshot& shot, const TitleState& title, int zoom) {
   Comparison result;
   result.sized = shot.width == title.width * zoom && shot.height == title.height * zoom;
   if (!result.sized) return result;
   for (int y = 0; y < title.height; ++y) {
     for (int x = 0; x < title.width; ++x) {
-      const size_t at =
-          (static_cast<size_t>(y * zoom) * static_cast<size_t>(shot.width) + static_cast<size_t>(x * zoom)) * 3;
-      const int r = shot.pixels[at], g = shot.pixels[at + 1], b = shot.pixels[at + 2];
+      const uint8_t* at = shot.At(x * zoom, y * zoom);
+      const int r = at[0], g = at[1], b = at[2];
       if (r | g | b) ++result.litPixels;
       const bool inCursorRow = y >= title.cursorRow.Top && y < title.cursorRow.Bottom && x >= title.cursorRow.Left &&
                                x < title.cursorRow.Right;
@@ -267,11 +234,11 @@ Comparison CompareWithBoard(const RgbImage& shot, const TitleState& title, int z
 
 TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   const std::string program = platform::ProgramFolder() + "../kestrel";
-  if (!test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  if (!fs::exists(kImport)) GTEST_SKIP() << "ImageMagick's import is not installed";
-  if (!fs::exists(program)) GTEST_SKIP() << "the kestrel program is not built beside the tests";
+  KESTREL_REQUIRE(test::XvfbInstalled(), "Xvfb is not installed");
+  KESTREL_REQUIRE(test::ImportInstalled(), "ImageMagick's import is not installed");
+  KESTREL_REQUIRE(fs::exists(program), "the kestrel program is not built beside the tests");
   Xlib x;
-  if (!x.Complete()) GTEST_SKIP() << "libX11 is not available";
+  KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
 
   DemoFolder demo;
   fs::copy_file(program, demo.Program());
@@ -286,7 +253,7 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   test::SaveLastPresentedPng(headless, demo.Root() + "headless.png");
 
   test::XvfbServer xvfb(x, demo.Root() + "xvfb.log");
-  if (!xvfb.Ready()) GTEST_SKIP() << "Xvfb did not start on " << xvfb.Name();
+  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << ReadText(demo.Root() + "xvfb.log"));
   Display* display = xvfb.XDisplay();
   const std::string displayName = xvfb.Name();
 
@@ -301,10 +268,8 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
 
   XWindowAttributes attributes{};
   Window window = 0;
-  for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes);
-  }
+  WaitUntil([&] { return (window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes)) != 0; },
+            60);
   EXPECT_NE(window, 0u) << ReadText(programLog);
 
   // The logo comes first; screenshots are taken until one shows the title
@@ -316,24 +281,27 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   if (window) {
     EXPECT_EQ(attributes.width, 640);
     EXPECT_EQ(attributes.height, 480);
-    const std::string shotPath = demo.Root() + "window.ppm";
-    for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
-      RgbImage shot;
-      if (Screenshot(displayName, window, shotPath, demo.Root() + "import.log", shot)) {
-        const Comparison now = CompareWithBoard(shot, title, 2);
-        if (now.sized && (best.mismatches < 0 || now.mismatches < best.mismatches)) best = now;
-        if (now.sized && now.mismatches == 0) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+    std::string failed;
+    WaitUntil(
+        [&] {
+          Screenshot shot;
+          failed = test::TakeScreenshot(displayName, id, demo.Root() + "window.ppm", shot);
+          if (!failed.empty()) return true;  // a failing import ends the wait: it is the fault
+          const Comparison now = CompareWithBoard(shot, title, 2);
+          if (now.sized && (best.mismatches < 0 || now.mismatches < best.mismatches)) best = now;
+          return now.sized && now.mismatches == 0;
+        },
+        60);
+    EXPECT_EQ(failed, "");
     PressCloseButton(x, display, window);
     ended = WaitForExit(kestrel, 30, status);
   }
   if (!ended) Stop(kestrel);
 
   const std::string log = ReadText(programLog);
-  ASSERT_TRUE(best.sized) << "no screenshot of the 640x480 window was taken\n"
-                          << ReadText(demo.Root() + "import.log") << log;
+  ASSERT_TRUE(best.sized) << "no screenshot of the 640x480 window was taken\n" << log;
   // Not blank: most of the title picture is lit.
   EXPECT_GT(best.litPixels, 320 * 240 / 2);
   EXPECT_EQ(best.mismatches, 0) << "the window differs from the headless board (" << demo.Root()

@@ -9,6 +9,7 @@
 #include "audio/AudioCadenza.h"
 #include "audio/MP3Player.h"
 #include "fixtures/MediaFiles.h"
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "graphics/GlimmerDraw.h"
@@ -35,8 +36,9 @@ double ToneFrequency(const std::vector<int16_t>& mono, uint32_t rate) {
 class MP3PlayerTest : public testing::Test {
  protected:
   void SetUp() override {
+    KESTREL_REQUIRE(test::HaveTool("lame") || test::HaveTool("ffmpeg"), "neither lame nor ffmpeg is installed");
     mp3_ = test::MakeMp3(folder_, "tone.mp3", 0.5);
-    if (mp3_.empty()) GTEST_SKIP() << "neither lame nor ffmpeg is installed";
+    ASSERT_FALSE(mp3_.empty());
     auto device = std::make_unique<platform::HeadlessAudioDevice>(kRate);
     device_ = device.get();
     player_ = std::make_unique<TMP3Player>(std::move(device));
@@ -261,8 +263,9 @@ TEST_F(MP3PlayerTest, RefusedFilesRaiseTheDirectShowErrorAndLeaveNothingPlaying)
 // The dispatcher plays MP3 files by their extension in any case and reports their loop.
 TEST(MP3PlayerCadenzaTest, DispatcherPlaysMp3AndReportsItsLoop) {
   test::TempFolder folder;
+  KESTREL_REQUIRE(test::HaveTool("lame") || test::HaveTool("ffmpeg"), "neither lame nor ffmpeg is installed");
   const std::string mp3 = test::MakeMp3(folder, "Theme.MP3", 0.2);
-  if (mp3.empty()) GTEST_SKIP() << "neither lame nor ffmpeg is installed";
+  ASSERT_FALSE(mp3.empty());
   std::shared_ptr<platform::Mixer> mixer;
   platform::SetAudioDeviceFactory([&mixer] {
     auto device = std::make_unique<platform::HeadlessAudioDevice>(kRate);

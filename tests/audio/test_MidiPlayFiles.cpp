@@ -3,6 +3,8 @@
 // with an independent reader's view of the same file (Debian's midicsv).
 #include <gtest/gtest.h>
 
+#include "fixtures/Require.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -192,8 +194,8 @@ std::vector<std::string> PackageMidiFiles() {
 
 TEST(MidiRealFiles, EveryPackagedFileMergesAsMidicsvReadsIt) {
   const std::vector<std::string> files = PackageMidiFiles();
-  if (files.empty()) GTEST_SKIP() << "planetblupi-music-midi is not installed";
-  if (RunLines("command -v midicsv").empty()) GTEST_SKIP() << "midicsv is not installed";
+  KESTREL_REQUIRE(!files.empty(), "planetblupi-music-midi is not installed");
+  KESTREL_REQUIRE(!RunLines("command -v midicsv").empty(), "midicsv is not installed");
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     TMidiPlayer player(std::make_unique<platform::RecordingMidiOut>(), [] { return int64_t{0}; }, false);

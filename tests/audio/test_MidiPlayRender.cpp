@@ -11,6 +11,7 @@
 #include "audio/Cadenza.h"
 #include "audio/MidiPlay.h"
 #include "fixtures/MidiFiles.h"
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "platform/AudioDevice.h"
@@ -36,7 +37,7 @@ std::string ShortPiece() {
 }
 
 TEST(MidiRender, FluidSynthPlaysAGeneratedFileIntoTheMixer) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
   platform::HeadlessAudioDevice device(48000);
   int64_t now = 0;
   TMidiPlayer player(platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates()),
@@ -87,7 +88,7 @@ TEST(MidiRender, KestrelSoundfontIsTriedBeforeDebiansSoundFont) {
 }
 
 TEST(MidiRender, TheDispatcherPlaysMidiMusicInTicks) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
   platform::SetAudioDeviceFactory([] { return std::make_unique<platform::HeadlessAudioDevice>(48000); });
   test::TempFolder folder;
   const std::string song = folder.Write("song.mid", ShortPiece());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "platform/Files.h"
@@ -268,7 +269,7 @@ TEST_F(WavePlayerTest, ChannelCountGrowsAndShrinks) {
 }
 
 TEST_F(WavePlayerTest, MsAdpcmDecodesCloseToSoxsOwnDecode) {
-  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  KESTREL_REQUIRE(std::system("command -v sox >/dev/null 2>&1") == 0, "sox is not installed");
   const std::string dir = folder_.Path();
   for (const char* channels : {"1", "2"}) {
     SCOPED_TRACE(testing::Message() << channels << " channel(s)");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/MediaFiles.h"
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "graphics/GlimmerDraw.h"
@@ -90,7 +91,8 @@ class GlimmerDrawMovieTest : public testing::Test {
 
   void SetUp() override {
     movie_ = sharedMovie_;
-    if (movie_.empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    KESTREL_REQUIRE(test::HaveTool("ffmpeg"), "ffmpeg is not installed");
+    ASSERT_FALSE(movie_.empty()) << "ffmpeg did not make the test movie";
     platform::SetAudioDeviceFactory([this] {
       auto device = std::make_unique<platform::HeadlessAudioDevice>(48000);
       display_.mixer = device->GetMixer();

@@ -1,13 +1,16 @@
 // Files made by an independent tool (ImageMagick's convert) decode to the
-// same pixels as convert itself reports. Skipped when convert is missing.
+// same pixels as convert itself reports. Skipped when convert is missing;
+// a convert that fails fails the test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "fixtures/ImageFixtures.h"
+#include "fixtures/Require.h"
+#include "fixtures/Screenshot.h"
 #include "fixtures/TempFolder.h"
 #include "graphics/GlimmerPng.h"
 
@@ -17,8 +20,13 @@ namespace {
 bool HaveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
 
 // Runs convert with the arguments (paths inside the test's own folder).
+// A convert that fails is the test's failure, reported with what it said.
 void Convert(const std::string& arguments) {
-  ASSERT_EQ(std::system(("convert " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+  std::string said;
+  FILE* pipe = popen(("convert " + arguments + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr) << arguments;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) said += static_cast<char>(c);
+  ASSERT_EQ(pclose(pipe), 0) << "convert " << arguments << "\n" << said;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -26,19 +34,17 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The pixels of a binary PPM file ("P6", width, height, 255) as red, green, blue bytes.
+// The pixels of a binary PPM file as red, green, blue bytes ("" when it is not one).
 std::string PpmPixels(const std::string& ppm, int& width, int& height) {
-  std::istringstream in(ppm);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255) return "";
-  return ppm.substr(static_cast<size_t>(in.tellg()));
+  test::Screenshot picture;
+  if (!test::ParsePpm(ppm, picture)) return "";
+  width = picture.width;
+  height = picture.height;
+  return std::string(picture.rgb.begin(), picture.rgb.end());
 }
 
 TEST(GlimmerPngReference, FilesMadeByConvertDecodeToTheSamePixels) {
-  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  KESTREL_REQUIRE(HaveConvert(), "ImageMagick's convert is not installed");
   test::TempFolder folder;
   const std::string dir = folder.Path();
   // A palette source of 200 colours, and a truecolour one big enough for
@@ -77,7 +83,7 @@ TEST(GlimmerPngReference, FilesMadeByConvertDecodeToTheSamePixels) {
 }
 
 TEST(GlimmerPngReference, FormsConvertMakesThatWeRefuse) {
-  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  KESTREL_REQUIRE(HaveConvert(), "ImageMagick's convert is not installed");
   test::TempFolder folder;
   const std::string dir = folder.Path();
   Convert("-seed 3 -size 20x10 plasma:fractal '" + dir + "source.png'");
@@ -101,7 +107,7 @@ TEST(GlimmerPngReference, FormsConvertMakesThatWeRefuse) {
 }
 
 TEST(GlimmerPngReference, ConvertReadsWhatWeWrite) {
-  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  KESTREL_REQUIRE(HaveConvert(), "ImageMagick's convert is not installed");
   test::TempFolder folder;
   for (int bits : {8, 24}) {
     SCOPED_TRACE(bits);

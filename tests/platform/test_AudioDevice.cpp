@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioPump.h"
@@ -30,7 +31,7 @@ TEST(AudioDeviceTest, FactoryReplacesTheDefaultAndCanBeRemoved) {
 TEST(AudioDeviceTest, SdlThreadMixesWhileTheMainThreadChangesVoices) {
   test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto device = OpenSdlAudioDevice();
-  if (!device) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  KESTREL_REQUIRE(device != nullptr, "SDL's dummy audio driver is not available");
   EXPECT_FALSE(device->IsHeadless());
   const std::vector<uint8_t> bytes(4800, 0x40);
   SoundBuffer buffer(device->GetMixer(), SoundFormat{1, 48000, 16}, bytes.data(), bytes.size());

@@ -18,9 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/Require.h"
+#include "fixtures/Screenshot.h"
 #include "fixtures/TempFolder.h"
 #include "platform/Display.h"
 #include "platform/VirtualKeys.h"
+// Xlib last: its macros clash with Kestrel's headers.
+#include "fixtures/XServer.h"
 
 namespace kestrel {
 namespace {
@@ -45,7 +49,7 @@ std::vector<uint16_t> Pattern() {
 
 TEST(SdlDisplayDummy, RunsUnderTheDummyDriver) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+  KESTREL_REQUIRE(driver && std::string(driver) == "dummy", "needs SDL_VIDEODRIVER=dummy");
   auto display = platform::CreateSdlDisplay();
   ASSERT_TRUE(display->Open("Kestrel")) << display->LastError();
   EXPECT_TRUE(display->SetWindowed(640, 480)) << display->LastError();
@@ -105,7 +109,9 @@ bool ReadWithTimeout(int fd, char* buffer, size_t size, int ms, size_t* got) {
     const ssize_t n = read(fd, buffer + *got, size - *got);
     if (n <= 0) return *got > 0;
     *got += static_cast<size_t>(n);
-    if (*got == size || std::memchr(buffer, '\n', *got) || std::memchr(buffer, 'R', *got)) return true;
+    if (*got == size) return true;
+    for (size_t i = 0; i < *got; ++i)
+      if (buffer[i] == '\n' || buffer[i] == 'R') return true;
   }
   return *got > 0;
 }
@@ -146,54 +152,38 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
-
-// Reads a binary PPM (P6, maxval 255) as ImageMagick writes it.
-bool ReadPpm(const std::string& path, Screenshot& shot) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  in >> magic;
-  if (magic != "P6") return false;
-  int values[3];
-  for (int& v : values) {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    in >> v;
-  }
-  in.get();
-  if (!in || values[2] != 255 || values[0] <= 0 || values[1] <= 0 || values[0] > 8192 || values[1] > 8192) return false;
-  shot.width = values[0];
-  shot.height = values[1];
-  shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
-  in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
-  return static_cast<bool>(in);
-}
+using test::Screenshot;
 
 bool Near(int got, int want) { return std::abs(got - want) <= 8; }
 
-// Checks that `shot` holds the pattern at `zoom`, wherever the window is.
-void ExpectPatternOnScreen(const Screenshot& shot, int zoom) {
-  int left = shot.width, top = shot.height, right = -1, bottom = -1;
+// The part of the screen that is not black: left, top, right, bottom (inclusive).
+struct LitArea {
+  int left, top, right, bottom;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+LitArea LitAreaOf(const Screenshot& shot) {
+  LitArea area{shot.width, shot.height, -1, -1};
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x) {
       const uint8_t* p = shot.At(x, y);
       if (p[0] > 4 || p[1] > 4 || p[2] > 4) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        area.left = std::min(area.left, x);
+        area.right = std::max(area.right, x);
+        area.top = std::min(area.top, y);
+        area.bottom = std::max(area.bottom, y);
       }
     }
-  ASSERT_EQ(right - left + 1, kWidth * zoom) << "visible width at " << zoom << "x";
-  ASSERT_EQ(bottom - top + 1, kHeight * zoom) << "visible height at " << zoom << "x";
+  return area;
+}
+
+// Checks that `shot` holds the pattern at `zoom`, wherever the window is.
+void ExpectPatternOnScreen(const Screenshot& shot, int zoom) {
+  const LitArea area = LitAreaOf(shot);
+  const int left = area.left, top = area.top;
+  ASSERT_EQ(area.Width(), kWidth * zoom) << "visible width at " << zoom << "x";
+  ASSERT_EQ(area.Height(), kHeight * zoom) << "visible height at " << zoom << "x";
   int wrong = 0;
   for (int y = 0; y < kHeight * zoom && wrong < 10; ++y)
     for (int x = 0; x < kWidth * zoom && wrong < 10; ++x) {
@@ -209,24 +199,15 @@ void ExpectPatternOnScreen(const Screenshot& shot, int zoom) {
 }
 
 TEST(SdlDisplaySmoke, PatternIsOnTheXServerScreenAt1xAnd2x) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  if (access("/usr/bin/import", X_OK) != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  KESTREL_REQUIRE(test::XvfbInstalled(), "Xvfb is not installed");
+  KESTREL_REQUIRE(test::ImportInstalled(), "ImageMagick's import is not installed");
+  test::Xlib x;
+  KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
   test::TempFolder temp;
-
-  // Xvfb picks a free display number itself and writes it to the pipe.
-  int displayPipe[2];
-  ASSERT_EQ(pipe(displayPipe), 0);
-  ChildProcess xvfb;
-  xvfb.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", "800x600x24", "-br",
-              "-nolisten", "tcp"},
-             {}, displayPipe[1]);
-  close(displayPipe[1]);
-  char number[32] = {};
+  test::XvfbServer xvfb(x, temp.Path() + "xvfb.log");
+  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << test::ReadText(temp.Path() + "xvfb.log"));
+  const std::string display = xvfb.Name();
   size_t got = 0;
-  const bool started = ReadWithTimeout(displayPipe[0], number, sizeof(number) - 1, 15000, &got);
-  close(displayPipe[0]);
-  ASSERT_TRUE(started) << "Xvfb did not report its display";
-  const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
 
   for (int zoom : {1, 2}) {
     SCOPED_TRACE("zoom " + std::to_string(zoom));
@@ -246,14 +227,21 @@ TEST(SdlDisplaySmoke, PatternIsOnTheXServerScreenAt1xAnd2x) {
     const bool isReady = ReadWithTimeout(readyPipe[0], &ready, 1, 20000, &got);
     close(readyPipe[0]);
     ASSERT_TRUE(isReady && ready == 'R') << "the SDL window did not come up on " << display;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+    // The window may be mapped before its first picture reaches the screen:
+    // screenshots are taken until the lit area has the window's size.
     const std::string shotPath = temp.Path() + "screen" + std::to_string(zoom) + ".ppm";
-    const std::string command = "import -display " + display + " -window root -depth 8 ppm:" + shotPath;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    child.Stop();
     Screenshot shot;
-    ASSERT_TRUE(ReadPpm(shotPath, shot));
+    std::string failed;
+    test::WaitUntil(
+        [&] {
+          failed = test::TakeScreenshot(display, "root", shotPath, shot);
+          const LitArea area = LitAreaOf(shot);
+          return !failed.empty() || (area.Width() == kWidth * zoom && area.Height() == kHeight * zoom);
+        },
+        60);
+    child.Stop();
+    ASSERT_EQ(failed, "");
     ExpectPatternOnScreen(shot, zoom);
   }
 }

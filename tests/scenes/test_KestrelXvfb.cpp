@@ -5,23 +5,20 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestGame.h"
 #include "platform/Files.h"
 // Xlib last: its macros clash with Kestrel's headers.
 #include "fixtures/XServer.h"
-#include <X11/Xutil.h>
 
 namespace kestrel {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using test::FindWindow;
 using test::PressCloseButton;
@@ -29,26 +26,16 @@ using test::ReadText;
 using test::Spawn;
 using test::Stop;
 using test::WaitForExit;
+using test::WaitUntil;
+using test::WindowImage;
 using test::Xlib;
-
-// True when the window shows something other than black (the game has drawn).
-bool ShowsPicture(const Xlib& x, Display* display, Window window, int width, int height) {
-  XImage* image = x.GetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-  if (!image) return false;
-  bool lit = false;
-  for (int y = 0; y < height && !lit; y += 7)
-    for (int x0 = 0; x0 < width && !lit; x0 += 7) lit = (XGetPixel(image, x0, y) & 0xFFFFFF) != 0;
-  XDestroyImage(image);
-  return lit;
-}
 
 TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
   const std::string program = platform::ProgramFolder() + "../kestrel";
-  if (!test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  if (!fs::exists(program)) GTEST_SKIP() << "the kestrel program is not built beside the tests";
+  KESTREL_REQUIRE(test::XvfbInstalled(), "Xvfb is not installed");
+  KESTREL_REQUIRE(fs::exists(program), "the kestrel program is not built beside the tests");
   Xlib x;
-  if (!x.Complete()) GTEST_SKIP() << "libX11 is not available";
+  KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
 
   test::TempFolder game;
   test::WriteTestGame(game.Path(), test::kTestGameIni);
@@ -56,7 +43,7 @@ TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
   fs::create_directories(game.Path() + "config");
 
   test::XvfbServer xvfb(x, game.Path() + "xvfb.log");
-  if (!xvfb.Ready()) GTEST_SKIP() << "Xvfb did not start on " << xvfb.Name();
+  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << ReadText(game.Path() + "xvfb.log"));
   Display* display = xvfb.XDisplay();
   const std::string displayName = xvfb.Name();
 
@@ -70,10 +57,9 @@ TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
                               game.Path() + "kestrel.log");
   XWindowAttributes attributes{};
   Window window = 0;
-  for (auto end = Clock::now() + std::chrono::seconds(60); !window && Clock::now() < end;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = FindWindow(x, display, DefaultRootWindow(display), "Kestrel Test Game", attributes);
-  }
+  WaitUntil(
+      [&] { return (window = FindWindow(x, display, DefaultRootWindow(display), "Kestrel Test Game", attributes)) != 0; },
+      60);
   EXPECT_NE(window, 0u) << ReadText(game.Path() + "kestrel.log");
   int status = -1;
   bool ended = false;
@@ -82,11 +68,8 @@ TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
     EXPECT_EQ(attributes.width, 640);
     EXPECT_EQ(attributes.height, 480);
     // Let the frame loop draw the title picture, then press the close button.
-    bool drawn = false;
-    for (auto end = Clock::now() + std::chrono::seconds(60); !drawn && Clock::now() < end;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      drawn = ShowsPicture(x, display, window, attributes.width, attributes.height);
-    }
+    const bool drawn =
+        WaitUntil([&] { return !WindowImage(x, display, window, attributes.width, attributes.height).Blank(); }, 60);
     EXPECT_TRUE(drawn) << "the window stayed black";
     PressCloseButton(x, display, window);
     ended = WaitForExit(kestrel, 30, status);
