@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,23 +202,8 @@ TEST_F(TitleTest, TitleScreenMatchesTheGoldenImage) {
   const TBitmap shot = test::LastPresentedBitmap(stage_.display);
   ASSERT_EQ(shot.Width, kBoardWidth);
 
-  // The golden image is made by the first run and kept with the sources;
-  // delete it, or set KESTREL_UPDATE_GOLDEN=1, to make it again.
-  const std::string golden = GoldenPath("title_screen.png");
-  const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
-  if (!std::filesystem::exists(golden) || (update != nullptr && std::string(update) == "1")) {
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    test::SaveLastPresentedPng(stage_.display, golden);
-    std::printf("Wrote the golden image %s\n", golden.c_str());
-  }
-  TBitmap expected;
-  LoadImageFile(expected, golden);
-  ASSERT_EQ(expected.BitsPerPixel, 24);
-  ASSERT_EQ(expected.Width, shot.Width);
-  ASSERT_EQ(expected.Height, shot.Height);
-  int differing = 0;
-  for (size_t i = 0; i < shot.Pixels.size(); ++i) differing += shot.Pixels[i] != expected.Pixels[i];
-  EXPECT_EQ(differing, 0) << "the title screen differs from " << golden;
+  // The golden image is kept with the sources; KESTREL_UPDATE_GOLDEN=1 writes it anew.
+  EXPECT_TRUE(test::MatchesGoldenImage(stage_.display, GoldenPath("title_screen.png")));
 }
 
 TEST_F(TitleTest, GameOverShowsItsPictureAndRestartsOnAKey) {
