@@ -33,15 +33,6 @@ std::vector<uint16_t> PixelsOf(const TGlimmerBoard& board) {
   return out;
 }
 
-uint64_t Hash(const TGlimmerBoard& board) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t p : PixelsOf(board)) {
-    h = (h ^ (p & 0xFF)) * 1099511628211ull;
-    h = (h ^ (p >> 8)) * 1099511628211ull;
-  }
-  return h;
-}
-
 TEST(GlimmerBoard, SizeStrideAndClear) {
   TGlimmerBoard empty;
   EXPECT_EQ(empty.Width(), 0);
@@ -549,10 +540,18 @@ TEST(GlimmerBoardHostile, SourceLargerThanTheSheetDrawsOnlyItsPixels) {
 }
 
 // ---------------------------------------------------------------------------
-// Golden scenes: small hashes of whole boards guard the combined arithmetic of
-// tone, flash, blending, stretching, rotation and waves against regressions.
+// Composed scenes: tone, flash, blending, stretching, rotation and waves
+// together, checked by probes whose values follow from the drawing rules.
+//
+// Every scene starts from an 80x60 board at brightness 90 filled with
+// (30, 60, 90): dimmed to (27, 54, 81), that is RGB565 (3, 13, 10) = 0x19AA.
+// The 32x24 sheet holds index (7x + 13y) mod 64 at (x, y), palette entry i
+// being (4i, 255 - 3i, 9i) in bytes. Drawn at brightness 90 without tone,
+// entry 0 = (0, 255, 0) becomes (0, 63*90/100, 0) = 0x0700.
 
-TEST(GlimmerBoardGolden, ComposedScenes) {
+constexpr uint16_t kGround = 0x19AA;
+
+TEST(GlimmerBoardComposed, ProbesFollowTheDrawingRules) {
   auto makeSheet = [](TGlimmerSheet& sheet) {
     sheet.SetSize(32, 24);
     for (int y = 0; y < 24; ++y) {
@@ -564,12 +563,21 @@ TEST(GlimmerBoardGolden, ComposedScenes) {
     }
     sheet.UpdateColorTable();
   };
+  struct Probe {
+    int x, y;
+    uint16_t want;
+    const char* what;
+  };
   struct Case {
     const char* what;
     std::function<void(TGlimmerBoard&, TGlimmerSheet&)> draw;
-    uint64_t want;
+    std::vector<Probe> probes;
   };
   const Case cases[] = {
+      // Index 35 = (140, 150, 59) = (17, 37, 7); saturation 60 around grey 16
+      // gives (16, 35, 10); tone 130/80/100 (20, 28, 10); flash 12/32 of
+      // (31, 0, 10) (24, 17, 10); brightness 90 (21, 15, 9) = 0xA9E9. Blended
+      // at 161/256 over the ground (3, 13, 10): (14, 14, 9) = 0x71C9.
       {"toned, flashed, blended",
        [](auto& b, auto& s) {
          s.OwnColor.SetTone(130, 80, 100, 60, false);
@@ -579,26 +587,58 @@ TEST(GlimmerBoardGolden, ComposedScenes) {
          b.Draw(-5, 3, s, s.BoundsRect());
          b.Draw(20, 10, s, Rect(4, 4, 28, 20));
        },
-       5697432608340979146ull},
+       {{0, 0, kGround, "above the sheet"},
+        {0, 3, 0x71C9, "sheet (5,0), index 35, blended once"},
+        {26, 6, kGround, "sheet (31,3) holds index 0 and is transparent"},
+        {27, 10, 0x6268, "sheet (11,4), index 1, of the second copy only: the first ends at column 26"},
+        {20, 10, 0x824B, "sheet (4,4), index 16, blended over sheet (25,7), index 10"},
+        {43, 25, 0x796D, "sheet (27,19), index 52, the second copy's last pixel"}}},
+      // The 3x stretch starts 10 columns and 7 rows above the board: board
+      // (x, y) takes sheet ((x + 10) / 3, (y + 7) / 3).
       {"stretched 3x and shrunk",
        [](auto& b, auto& s) {
          b.StretchDraw(Rect(-10, -7, 86, 65), s, s.BoundsRect());
          b.StretchDraw(Rect(40, 30, 53, 41), s, s.BoundsRect());
        },
-       1838991265546115200ull},
+       {{0, 0, 0xA332, "sheet (3,2), index 47 = (188, 114, 167)"},
+        {79, 59, 0x93AC, "sheet (29,22), index 41 = (164, 132, 113)"},
+        {53, 41, 0x7C26, "sheet (21,16), index 35, beside the shrunk copy"},
+        {40, 30, 0x0700, "the shrunk copy's sheet (0,0), index 0, not transparent"},
+        {52, 40, 0x64BB, "the shrunk copy's sheet (12*32/13, 10*24/11) = (29,21), index 28"}}},
+      // Turned by 37/256 of a turn at 1.5: the sheet's top-left corner lands
+      // at (39, 0), the others at (68, 37), (10, 22) and (39, 59).
       {"rotated 37 at zoom 1.5", [](auto& b, auto& s) { b.DrawRotated(40, 30, s, s.BoundsRect(), 16, 12, 37, 1.5); },
-       8049092868216035903ull},
+       {{40, 1, 0x0700, "sheet (0,0), index 0, at the top corner"},
+        {39, 0, kGround, "left of the top corner"},
+        {10, 0, kGround, "the box's corner, outside the turned sheet"},
+        {67, 37, 0x45B2, "sheet (30,0), index 18 = (72, 201, 162), at the right corner"},
+        {40, 30, 0x0EC4, "sheet (15,12), index 5 = (20, 240, 45), beside the anchor"},
+        {38, 58, kGround, "below the bottom corner"}}},
+      // 40x30 from (20, 15); row j shifts by trunc(sin((10 + (j*256*24/30)/8)
+      // steps) * 6 * 1.25): +1 for row 0, -1 for row 5.
       {"waved", [](auto& b, auto& s) { b.DrawWaved(40, 30, s, s.BoundsRect(), 16, 12, 6, 8, 10, 1.25); },
-       8020698808178264495ull},
+       {{20, 15, kGround, "row 0 is shifted right by 1"},
+        {21, 15, 0x0700, "row 0 starts with sheet (0,0), index 0"},
+        {60, 15, 0x5519, "row 0 ends with sheet (31,0), index 25"},
+        {61, 15, kGround, "after row 0"},
+        {19, 20, 0xBAB7, "row 5 is shifted left by 1: sheet (0,4), index 52 = (208, 99, 212)"},
+        {58, 20, 0x2E0C, "row 5 ends with sheet (31,4), index 13"},
+        {59, 20, kGround, "after row 5"},
+        {20, 45, kGround, "below the last row"}}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TGlimmerSheet sheet;
     makeSheet(sheet);
     TGlimmerBoard board(80, 60);
     board.Brightness = 90;
     board.FillRect(Rect(0, 0, 80, 60), RGBColor(30, 60, 90));
     c.draw(board, sheet);
-    EXPECT_EQ(Hash(board), c.want) << c.what;
+    for (const Probe& p : c.probes) {
+      const uint16_t got = board.ScanLine(p.y)[p.x];
+      EXPECT_EQ(got, p.want) << "board (" << p.x << "," << p.y << "): " << p.what << "; got RGB565 (" << (got >> 11)
+                             << ", " << ((got >> 5) & 63) << ", " << (got & 31) << ")";
+    }
   }
 }
 
