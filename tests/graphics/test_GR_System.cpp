@@ -128,16 +128,50 @@ TEST_F(SystemGraphicTest, BackgroundStretchedOrTiledAndOpaque) {
 }
 
 TEST_F(SystemGraphicTest, BackgroundClipsOnEverySideAndIgnoresEmptyAreas) {
+  struct Sample {
+    int x, y;
+    uint8_t expected;
+  };
+  // Every frame piece pixel holds its piece's id; the top-left corner piece
+  // (32,0) is id 5 throughout.
   const struct {
     int32_t left, top, width, height;
-  } cases[] = {{-5, -5, 30, 30}, {10, 10, 30, 30}, {-100, 3, 105, 2}, {0, 0, 0, 10}, {0, 0, -4, -4}, {2000000000, 0, 2000000000, 8}};
+    int touched;  // pixels of the 16x16 sheet written
+    std::vector<Sample> samples;
+  } cases[] = {
+      // Over the whole sheet from (-5,-5): the corner piece's pixel (5,5) at
+      // (0,0), the stretched background (j*32/30, i*32/30) in the middle.
+      {-5, -5, 30, 30, 256, {{0, 0, 5}, {8, 8, BackgroundId(13, 13)}, {15, 15, BackgroundId(21, 21)}}},
+      // Off the bottom-right: only the top-left corner piece shows, at (10,10).
+      {10, 10, 30, 30, 36, {{10, 10, 5}, {15, 15, 5}, {9, 9, kUntouched}, {15, 9, kUntouched}, {9, 15, kUntouched}}},
+      // Two rows from x -100 (too low for a frame): columns 100 to 104 of the background.
+      {-100, 3, 105, 2, 10,
+       {{0, 3, BackgroundId(100 * 32 / 105, 0)}, {4, 4, BackgroundId(104 * 32 / 105, 16)}, {5, 3, kUntouched},
+        {0, 2, kUntouched}, {0, 5, kUntouched}}},
+      // Empty or wholly outside: nothing is written.
+      {0, 0, 0, 10, 0, {}},
+      {0, 0, -4, -4, 0, {}},
+      {2000000000, 0, 2000000000, 8, 0, {}},
+  };
   for (const auto& c : cases) {
-    TGlimmerSheet sheet;
-    Prepare(sheet, 16, 16);
-    graphic.DrawWindowBackground(sheet, c.left, c.top, c.width, c.height);
-    graphic.DrawWindow(sheet, c.left, c.top, c.width, c.height);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.left << "," << c.top);
+    for (bool wholeWindow : {false, true}) {
+      SCOPED_TRACE(wholeWindow ? "DrawWindow" : "DrawWindowBackground");
+      TGlimmerSheet sheet;
+      Prepare(sheet, 16, 16);
+      if (wholeWindow) {
+        graphic.DrawWindow(sheet, c.left, c.top, c.width, c.height);
+      } else {
+        graphic.DrawWindowBackground(sheet, c.left, c.top, c.width, c.height);
+      }
+      int touched = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) touched += sheet.ScanLine(y)[x] != kUntouched;
+      EXPECT_EQ(touched, c.touched);
+      if (!wholeWindow) continue;  // the samples include the frame
+      for (const Sample& s : c.samples) EXPECT_EQ(sheet.ScanLine(s.y)[s.x], s.expected) << "at " << s.x << "," << s.y;
+    }
   }
-  SUCCEED() << "writes stayed inside the sheet (checked by the sanitizer build)";
 }
 
 // The system-graphic piece a window-sheet pixel came from.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "graphics/GlimmerSheet.h"
 
@@ -509,8 +510,22 @@ TEST(GlimmerBoardHostile, HugeGeometryStaysOnTheBoard) {
         sheet.Opacity = opacity;
         sheet.Transparent = transparent;
         TGlimmerBoard board(24, 20);
-        call(board, sheet);  // must not crash or write outside the board
-        SUCCEED() << index;
+        call(board, sheet);  // must not crash or write outside the board (the sanitizer build checks)
+        // Every pixel is still black or shows a sheet colour, drawn at the
+        // sheet's opacity over black: a draw whose geometry overflowed would
+        // leave others.
+        std::set<uint16_t> drawable{0};
+        for (uint16_t colour : sheet.ColorTable) {
+          const int a = opacity + 1;
+          drawable.insert(opacity >= 255 ? colour
+                                         : Rgb565(((colour >> 11) * a) >> 8, (((colour >> 5) & 63) * a) >> 8,
+                                                  ((colour & 31) * a) >> 8));
+        }
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(drawable.count(board.ScanLine(y)[x]), 1u)
+                << "call " << index << ", opacity " << opacity << ": board (" << x << "," << y << ") is 0x" << std::hex
+                << board.ScanLine(y)[x];
       }
     }
     ++index;

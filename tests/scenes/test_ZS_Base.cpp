@@ -69,10 +69,21 @@ std::vector<uint16_t> Pixels(const TGlimmerBoard& board) {
   return out;
 }
 
-uint64_t Hash(const std::vector<uint16_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t p : pixels) h = (h ^ p) * 1099511628211ull;
-  return h;
+// Whether two board pictures are the same; a difference names how many
+// pixels differ and the first of them.
+::testing::AssertionResult SamePicture(const std::vector<uint16_t>& got, const std::vector<uint16_t>& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " pixels where " << want.size() << " were wanted";
+  size_t differing = 0, first = 0;
+  for (size_t i = got.size(); i-- > 0;)
+    if (got[i] != want[i]) {
+      ++differing;
+      first = i;
+    }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ; the first, (" << first % kBoardWidth << ","
+                                       << first / kBoardWidth << "), is 0x" << std::hex << got[first]
+                                       << " where 0x" << want[first] << " was wanted";
 }
 
 class SceneBaseTest : public ::testing::Test {
@@ -133,8 +144,8 @@ TEST_F(SceneBaseTest, EveryShowingKindEndsOnTheScenePicture) {
     const int before = Waits();
     scene_.ShowWithTransition(c.kind);
     EXPECT_EQ(Waits() - before, c.waits);
-    EXPECT_EQ(Hash(Pixels(*MainDraw->Board)), Hash(newPicture_));
-    EXPECT_EQ(Hash(display_.LastImage()), Hash(newPicture_));
+    EXPECT_TRUE(SamePicture(Pixels(*MainDraw->Board), newPicture_));
+    EXPECT_TRUE(SamePicture(display_.LastImage(), newPicture_));
   }
 }
 
@@ -145,8 +156,8 @@ TEST_F(SceneBaseTest, KindTwentyAndUnknownKindsKeepTheScreenFor41Frames) {
     const int before = Waits();
     scene_.ShowWithTransition(kind);
     EXPECT_EQ(Waits() - before, 41);
-    EXPECT_EQ(Hash(Pixels(*MainDraw->Board)), Hash(oldPicture_));
-    EXPECT_EQ(Hash(display_.LastImage()), Hash(oldPicture_));
+    EXPECT_TRUE(SamePicture(Pixels(*MainDraw->Board), oldPicture_));
+    EXPECT_TRUE(SamePicture(display_.LastImage(), oldPicture_));
   }
 }
 
@@ -168,8 +179,8 @@ TEST_F(SceneBaseTest, EveryHidingKindEndsBlackAtBrightnessZero) {
     scene_.HideWithTransition(c.kind);
     EXPECT_EQ(Waits() - before, c.waits);
     EXPECT_EQ(MainDraw->Board->Brightness, 0);
-    EXPECT_EQ(Hash(Pixels(*MainDraw->Board)), Hash(kBlack));
-    EXPECT_EQ(Hash(display_.LastImage()) == Hash(kBlack), c.presentsBlack);
+    EXPECT_TRUE(SamePicture(Pixels(*MainDraw->Board), kBlack));
+    EXPECT_EQ(static_cast<bool>(SamePicture(display_.LastImage(), kBlack)), c.presentsBlack);
   }
 }
 
@@ -192,7 +203,7 @@ TEST_F(SceneBaseTest, BlockKindsKeepDrawingWhileTheDisplayLags) {
     display_.LagMilliseconds = 250;
     scene_.ShowWithTransition(kind);
     EXPECT_LT(display_.Matches.size(), 41u);
-    EXPECT_EQ(Hash(Pixels(*MainDraw->Board)), Hash(newPicture_));
+    EXPECT_TRUE(SamePicture(Pixels(*MainDraw->Board), newPicture_));
   }
 }
 
@@ -260,7 +271,7 @@ TEST_F(SceneBaseTest, ShowingWithFadeAfterHidingFadesIn) {
   scene_.ShowWithTransition(TZetScene::kTransitionFade);
   EXPECT_EQ(Waits() - before, 34);
   EXPECT_EQ(MainDraw->Board->Brightness, 100);
-  EXPECT_EQ(Hash(Pixels(*MainDraw->Board)), Hash(newPicture_));
+  EXPECT_TRUE(SamePicture(Pixels(*MainDraw->Board), newPicture_));
 }
 
 TEST_F(SceneBaseTest, FlashIsTwentyFramesEndingAtFullBrightness) {
@@ -268,7 +279,7 @@ TEST_F(SceneBaseTest, FlashIsTwentyFramesEndingAtFullBrightness) {
   scene_.Flash();
   EXPECT_EQ(Waits() - before, 20);
   EXPECT_EQ(MainDraw->Board->Brightness, 100);
-  EXPECT_EQ(Hash(display_.LastImage()), Hash(newPicture_));
+  EXPECT_TRUE(SamePicture(display_.LastImage(), newPicture_));
 }
 
 TEST_F(SceneBaseTest, DrawAndWaitSkipsDrawingWhileTheDisplayLags) {
@@ -282,8 +293,8 @@ TEST_F(SceneBaseTest, DrawAndWaitSkipsDrawingWhileTheDisplayLags) {
 TEST_F(SceneBaseTest, ResetClearsBothWorkBoards) {
   scene_.ShowWithTransition(TZetScene::kTransitionInstant);
   scene_.Reset();
-  EXPECT_EQ(Hash(Pixels(*scene_.OldFrame)), Hash(kBlack));
-  EXPECT_EQ(Hash(Pixels(*scene_.NewFrame)), Hash(kBlack));
+  EXPECT_TRUE(SamePicture(Pixels(*scene_.OldFrame), kBlack));
+  EXPECT_TRUE(SamePicture(Pixels(*scene_.NewFrame), kBlack));
 }
 
 // ---------------------------------------------------------------------------
