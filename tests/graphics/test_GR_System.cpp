@@ -392,7 +392,8 @@ TEST_F(SystemGraphicTest, BoardDrawingWithoutADisplayDoesNothing) {
   graphic.DrawGauge(0, 0, 10, 0);
   graphic.DrawFrameOverlay();
   MainDraw = &draw;
-  EXPECT_EQ(draw.Board->ScanLine(0)[0], 0);
+  for (int y = 0; y < draw.Board->Height(); ++y)
+    for (int x = 0; x < draw.Board->Width(); ++x) ASSERT_EQ(draw.Board->ScanLine(y)[x], 0) << x << "," << y;
 }
 
 // --- Loading ---------------------------------------------------------------

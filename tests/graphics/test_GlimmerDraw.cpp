@@ -359,7 +359,11 @@ TEST_F(GlimmerDrawTest, RunawayLoopStopsAtTheFrameCap) {
 
 TEST_F(GlimmerDrawTest, MovieOffDoesNothingAndAMissingMovieRaises) {
   draw.SetUseMovie(false);
+  const uint32_t ticks = display.Ticks();
   EXPECT_NO_THROW(draw.PlayMovie("Movie/Intro.avi", 0, 0, 320, 240));
+  EXPECT_EQ(display.PresentCount(), 0);
+  EXPECT_EQ(display.FrameWaits(), 0);
+  EXPECT_EQ(display.Ticks(), ticks);
   draw.SetUseMovie(true);
   EXPECT_THROW(draw.PlayMovie("Movie/Intro.avi", 0, 0, 320, 240), EDirectShowError);
 }
