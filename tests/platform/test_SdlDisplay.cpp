@@ -205,7 +205,8 @@ TEST(SdlDisplaySmoke, PatternIsOnTheXServerScreenAt1xAnd2x) {
   KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
   test::TempFolder temp;
   test::XvfbServer xvfb(x, temp.Path() + "xvfb.log");
-  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << test::ReadText(temp.Path() + "xvfb.log"));
+  KESTREL_REQUIRE(xvfb.Ready(),
+                  "Xvfb did not start on " << xvfb.Name() << "\n" << test::ReadText(temp.Path() + "xvfb.log"));
   const std::string display = xvfb.Name();
   size_t got = 0;
 

@@ -43,7 +43,8 @@ TEST(KestrelUnderXvfb, OpensItsWindowAndClosesCleanlyOnTheCloseButton) {
   fs::create_directories(game.Path() + "config");
 
   test::XvfbServer xvfb(x, game.Path() + "xvfb.log");
-  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << ReadText(game.Path() + "xvfb.log"));
+  KESTREL_REQUIRE(xvfb.Ready(),
+                  "Xvfb did not start on " << xvfb.Name() << "\n" << ReadText(game.Path() + "xvfb.log"));
   Display* display = xvfb.XDisplay();
   const std::string displayName = xvfb.Name();
 
