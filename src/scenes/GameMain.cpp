@@ -18,6 +18,8 @@
 #include "data/ZD_MapTree.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_System.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/Display.h"
@@ -187,7 +189,7 @@ void TFormZetGameMain::FormShow() {
 
   MainInput = new TMultiInput(platform::ActiveDisplay());
   MapTree = new TZetMapTree();
-  CurrentMap = new TZetMap(0);
+  CurrentMap = new TZetMap(0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>());
   MapTree->Load();
   GameDataBase = new TZetDataBase();
   GameDataBase->Load();

@@ -2,6 +2,7 @@
 // failures, the frame loop with scene changes, the soft reset and the battle test.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,11 +11,16 @@
 #include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_Battle.h"
+#include "data/ZD_ChipSet.h"
 #include "data/ZD_Ground.h"
+#include "data/ZD_Map.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestGame.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
@@ -374,6 +380,29 @@ TEST_F(GameMainTest, BadBattleTestArgumentsRaiseTheMissingTroopMessage) {
   }
   GameMainForm = &form;
   form.FormDestroy();
+}
+
+TEST_F(GameMainTest, TheCurrentMapOwnsItsGraphicsAndGameFilesAreFoundWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"Kestrel.zdb", "Kestrel.zmt", "Map0001.zmu"}) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(game_.Path() + name, game_.Path() + upper);
+  }
+  platform::ForgetFolderListings();
+  TFormZetGameMain form(WithProgram({}));
+  GameMainForm = &form;
+  form.FormCreate();
+  form.FormShow();
+  ASSERT_NE(CurrentMap, nullptr);
+  auto* tiles = dynamic_cast<TZetChipSetGraphic*>(CurrentMap->ChipSetGraphic());
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_NE(dynamic_cast<TZetCharSetGraphic*>(CurrentMap->CharSetCache()), nullptr);
+  CurrentMap->LoadMap(1);
+  EXPECT_EQ(CurrentMap->ID, 1);
+  EXPECT_EQ(tiles->ChipSet(), TZetChipSet::GetByID(1));
+  form.FormDestroy();
+  EXPECT_EQ(CurrentMap, nullptr);
 }
 
 TEST_F(GameMainTest, ABadBattleTestArgumentEndsTheProgramWithItsMessage) {
