@@ -323,6 +323,9 @@ TEST_F(GameMainTest, ABattleTestTakesItsSetUpFromArgumentsFourToSeven) {
       {{"1", "0", "1", "1"}, 0, 1, 0, 1, 1, "TestBack"},
       {{"1", "0", "1", "1"}, 2, 1, 0, 1, 1, "TestBack"},
       {{"+1", "-3", "2", "1"}, 1, 1, -3, 2, 1, "TestBack"},
+      // A terrain whose backdrop is not wanted is never looked up.
+      {{"1", "2", "0", "9"}, 1, 1, 2, 0, 9, "TestBack"},
+      {{"1", "0", "0", "9"}, 0, 1, 0, 0, 9, "TestBack"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -363,8 +366,9 @@ TEST_F(GameMainTest, BadBattleTestArgumentsRaiseTheMissingTroopMessage) {
       {"1", "0", "-1", "0"},           // negative condition
       {"1", "0", "0", "-1"},           // negative terrain
       {"77", "0", "0", "0"},           // no such troop
-      {"1", "0", "0", "9"},            // no such terrain
+      {"1", "0", "0", "9"},            // no such terrain, its backdrop wanted
   };
+  ZetBattle->AutoPlacement = 1;
   for (const Args& rest : cases) {
     SCOPED_TRACE(testing::PrintToString(rest));
     Args arguments = WithProgram({"BattleTest", "", "Window"});
