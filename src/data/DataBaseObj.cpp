@@ -141,9 +141,7 @@ void TZetDataBase::Reset() {
 }
 
 void TZetDataBase::Load() {
-  std::string path = platform::ResolveInFolder(GameFolder, "Kestrel.zdb");
-  if (path.empty()) path = GameFolder + "Kestrel.zdb";
-  LoadFromFile(path);
+  LoadFromFile(GameFilePath("Kestrel.zdb"));
 }
 
 void TZetDataBase::LoadFromFile(const std::string& path) {

@@ -23,7 +23,7 @@ class TZetDataBase {
 
   // Every list back to one default item of ID 1, every record cleared.
   void Reset();
-  // Loads GameFolder + "Kestrel.zdb".
+  // Loads "Kestrel.zdb" of the game folder (letter case ignored).
   void Load();
   // Loads a database file; sections it lacks keep their defaults, unless the
   // file is unchanged since the last load (same size and date).

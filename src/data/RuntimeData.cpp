@@ -45,7 +45,21 @@ std::string FindIn(const std::string& root, const std::string& folder, const std
   return "";
 }
 
+// Where a name that no lookup found points: its asset folder in the game
+// folder (the program's folder while none is set), where it does not exist,
+// so that opening it fails there rather than reading a file of the same name
+// relative to the working folder.
+std::string UnresolvedPath(const std::string& folder, const std::string& name) {
+  const std::string root = GameFolder.empty() ? GetExeDir() : GameFolder;
+  return AddTrailingBackslash(root) + folder + "/" + platform::ToSlashes(name);
+}
+
 }  // namespace
+
+std::string GameFilePath(const std::string& name) {
+  const std::string found = platform::ResolveInFolder(GameFolder, name);
+  return found.empty() ? GameFolder + name : found;
+}
 
 bool IsFullPackage() {
   const std::string ini = platform::ResolveInFolder(GameFolder, "Kestrel.ini");
@@ -76,11 +90,11 @@ void FindResourceFile(const std::string& name, const std::string& folder, const 
   if (!path.empty()) return;
   const std::string kit = GetAssetKitPath();
   if (lastIndex < 0) {
-    path = name;
+    path = UnresolvedPath(folder, name);
     return;
   }
   path = FindIn(kit, folder, name, extensions, lastIndex);
-  if (path.empty()) path = name;
+  if (path.empty()) path = UnresolvedPath(folder, name);
 }
 
 std::string FindImageFile(const std::string& folder, const std::string& name) {

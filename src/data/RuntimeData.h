@@ -15,6 +15,11 @@ extern const char* const MusicExtensions[3];
 extern const char* const SoundExtensions[1];
 extern const char* const MovieExtensions[2];
 
+// The game file `name` ("Kestrel.zmt", "Map0001.zmu", ...) in the game
+// folder, matched without regard to letter case; GameFolder + name when there
+// is none, so that opening it fails with the usual file-open error.
+std::string GameFilePath(const std::string& name);
+
 // True when the game's "Kestrel.ini" sets FullPackageFlag (the game needs no AssetKit).
 bool IsFullPackage();
 // The AssetKit folder ending with '/', or "". A folder "AssetKit" beside the
@@ -26,8 +31,11 @@ void StoreAssetKitPath(const std::string& path);
 // Resolves asset `name` in asset folder `folder` ("CharSet", "Music", ...):
 // the first existing file over `extensions[0..lastIndex]`, in the game folder
 // first and then in the AssetKit. Letter case is ignored. An unresolved name
-// gives `name` unchanged; a name that would leave its folder (absolute, or
-// with "..") gives "" so that opening it fails.
+// gives the name in its asset folder of the game folder (of the program's
+// folder while GameFolder is unset), without extension, where no file is, so
+// that opening it fails there and never finds a file elsewhere; a name that
+// would leave its folder (absolute, or with "..") gives "" so that opening it
+// fails.
 void FindResourceFile(const std::string& name, const std::string& folder, const char* const* extensions,
                       int lastIndex, std::string& path);
 

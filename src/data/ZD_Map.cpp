@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "data/AssertionFailure.h"
 #include "data/DataBaseObj.h"
 #include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
@@ -92,7 +94,7 @@ void TZetBaseMapUnit::SaveToFile(const std::string& path) {
 }
 
 void TZetBaseMapUnit::LoadMap(int32_t mapId) {
-  LoadFromFile(GameFolder + MapFileName(mapId));
+  LoadFromFile(GameFilePath(MapFileName(mapId)));
   SetID(mapId);
 }
 
@@ -112,8 +114,15 @@ std::string TZetBaseMapUnit::MapFileName(int32_t mapId) {
 
 // --- TZetMap
 
-TZetMap::TZetMap(int32_t id)
-    : TZetBaseMapUnit(id), LowerLayer(this, kLowerDefaultTile), UpperLayer(this, kUpperDefaultTile) {
+TZetMap::TZetMap(int32_t id) : TZetMap(id, nullptr, nullptr) {}
+
+TZetMap::TZetMap(int32_t id, std::unique_ptr<MapChipSetGraphic> chipSetGraphic,
+                 std::unique_ptr<MapCharSetCache> charSetCache)
+    : TZetBaseMapUnit(id),
+      LowerLayer(this, kLowerDefaultTile),
+      UpperLayer(this, kUpperDefaultTile),
+      chipSetGraphic_(std::move(chipSetGraphic)),
+      charSetCache_(std::move(charSetCache)) {
   Clear();
   // The layers stay empty until the first load.
   LowerLayer.Resize(0, 0);
@@ -229,10 +238,11 @@ void TZetMap::LoadFromStream(TStream& stream) {
 }
 
 void TZetMap::LoadFromFile(const std::string& path) {
+  // Checked first, so that a map made without graphics never half-loads.
+  AssertCheck(chipSetGraphic_ != nullptr && charSetCache_ != nullptr, "ZD_Map", __LINE__);
   TZetBaseMapUnit::LoadFromFile(path);
   SetScrollType(ScrollType);
-  TZetChipSetItem* chipSet = TZetChipSet::GetByID(TileSetId);
-  if (ChipSetGraphic != nullptr) ChipSetGraphic->SetChipSet(chipSet);
+  chipSetGraphic_->SetChipSet(TZetChipSet::GetByID(TileSetId));
   PreloadCharSets();
 }
 
@@ -250,21 +260,22 @@ void TZetMap::SetScrollType(uint8_t type) {
 }
 
 void TZetMap::PreloadCharSets() {
-  if (CharSetCache == nullptr) return;
-  CharSetCache->ClearUsedMarks();
+  AssertCheck(charSetCache_ != nullptr, "ZD_Map", __LINE__);
+  MapCharSetCache* const cache = charSetCache_.get();
+  cache->ClearUsedMarks();
   try {
     for (int e = 0; e < Events.Count(); ++e) {
       const TZetEventItem* event = Events.ItemByIndex(e);
       for (int p = 0; p < event->Pages.Count(); ++p) {
         const TZetEventPageItem* page = event->Pages.ItemByIndex(p);
-        if (!page->SpriteName.empty()) CharSetCache->Acquire(page->SpriteName);
+        if (!page->SpriteName.empty()) cache->Acquire(page->SpriteName);
       }
     }
   } catch (...) {
-    CharSetCache->Purge();
+    cache->Purge();
     throw;
   }
-  CharSetCache->Purge();
+  cache->Purge();
 }
 
 uint16_t TZetMap::GeneratorTile(int index) const {

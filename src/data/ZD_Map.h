@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ class TZetBaseMapUnit : public TCatalogItem {
   virtual void LoadFromFile(const std::string& path);
   // Writes the header and the record stream to `path` (atomically).
   virtual void SaveToFile(const std::string& path);
-  // Loads GameFolder + "Map%.4d.zmu" of `mapId`, then takes that ID.
+  // Loads "Map%.4d.zmu" of `mapId` from the game folder (letter case
+  // ignored), then takes that ID.
   void LoadMap(int32_t mapId);
   // Deletes the temporary copy "Map%.4d.zmu" of `mapId` from the per-user
   // "TAMBER_TEMP" folder of the temporary folder (nothing when it is absent,
@@ -108,7 +110,14 @@ class TZetMap : public TZetBaseMapUnit {
   static constexpr uint16_t kUpperDefaultTile = 10000;
   static constexpr int kGeneratorTileCount = 18;
 
-  // An empty map: both layers 0 x 0 until the first load, no graphics bound.
+  // An empty map (both layers 0 x 0 until the first load) that owns its
+  // tile-set graphic and character-sheet cache. The graphics side makes
+  // them; the map only knows them through their interfaces.
+  TZetMap(int32_t id, std::unique_ptr<MapChipSetGraphic> chipSetGraphic,
+          std::unique_ptr<MapCharSetCache> charSetCache);
+  // A map record without graphics, for reading and writing records and
+  // files only: loading it as the party's map (LoadFromFile, PreloadCharSets)
+  // is a fault of the program and raises EAssertionFailed.
   explicit TZetMap(int32_t id = 0);
   TZetMap(const TZetMap&) = delete;
   TZetMap& operator=(const TZetMap&) = delete;
@@ -122,7 +131,8 @@ class TZetMap : public TZetBaseMapUnit {
   void LoadFromStream(TStream& stream) override;
   // Loads the file, applies the scroll type, binds the tile-set graphic to
   // the map's tile set (raising the missing-tile-set message when the
-  // database has none) and preloads the events' character sheets.
+  // database has none) and preloads the events' character sheets. A map
+  // without its graphics raises EAssertionFailed before reading anything.
   void LoadFromFile(const std::string& path) override;
   // Counts the save, then writes the file.
   void SaveToFile(const std::string& path) override;
@@ -134,7 +144,8 @@ class TZetMap : public TZetBaseMapUnit {
   // True when the stored scroll type repeats vertically (1 or 3).
   bool WrapsY() const { return ScrollType == kScrollVertical || ScrollType == kScrollBoth; }
   // Loads the character sheet of every event page that has one into the
-  // character-sheet cache, in one update of the cache (ended even on failure).
+  // character-sheet cache, in one update of the cache (ended even on
+  // failure). A map without its cache raises EAssertionFailed.
   void PreloadCharSets();
   // Entry `index` (0..17) of GeneratorTiles; 0 for any other index.
   uint16_t GeneratorTile(int index) const;
@@ -175,9 +186,10 @@ class TZetMap : public TZetBaseMapUnit {
   TZetMapLayer UpperLayer;
   TZetEvent Events;
 
-  // Bound from outside (null means none); not owned.
-  MapChipSetGraphic* ChipSetGraphic = nullptr;
-  MapCharSetCache* CharSetCache = nullptr;
+  // The map's own tile-set graphic and character-sheet cache; null only for
+  // a map record made without graphics.
+  MapChipSetGraphic* ChipSetGraphic() const { return chipSetGraphic_.get(); }
+  MapCharSetCache* CharSetCache() const { return charSetCache_.get(); }
 
  private:
   // Describes a layer chunk; while reading, first resizes the layer to the
@@ -185,6 +197,8 @@ class TZetMap : public TZetBaseMapUnit {
   void DefineLayer(TZetMapLayer& layer, TCatalogVarData& data, bool reading);
 
   TStream* loading_ = nullptr;  // the stream being read by LoadFromStream
+  std::unique_ptr<MapChipSetGraphic> chipSetGraphic_;
+  std::unique_ptr<MapCharSetCache> charSetCache_;
 };
 
 // The current map, created at start-up.

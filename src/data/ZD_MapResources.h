@@ -1,6 +1,7 @@
 // The graphics a map owns, seen from the data layer: the tile-set graphic and
-// the character-sheet cache. The graphics subsystem implements both; the map
-// only holds pointers to them, so the data layer builds and tests without it.
+// the character-sheet cache. The graphics subsystem implements both and the
+// map owns them through these interfaces, so the data layer builds and tests
+// without graphics.
 #pragma once
 
 #include <string>

@@ -112,7 +112,7 @@ int32_t TZetMapStartPosition::Y(int kind) const {
 
 // --- TZetMapTree
 
-void TZetMapTree::Load() { LoadFromFile(GameFolder + "Kestrel.zmt"); }
+void TZetMapTree::Load() { LoadFromFile(GameFilePath("Kestrel.zmt")); }
 
 void TZetMapTree::LoadFromFile(const std::string& path) {
   // Temporary copies exist only for maps of a tree loaded before.

@@ -123,7 +123,7 @@ class TZetMapTree : public TCatalogOf<TZetMapTreeItem> {
  public:
   TZetMapTree() = default;
 
-  // Loads GameFolder + "Kestrel.zmt".
+  // Loads "Kestrel.zmt" of the game folder (letter case ignored).
   void Load();
   // Deletes the temporary map copies of the nodes loaded before, then reads
   // the tree file. A file that cannot be opened raises EFOpenError.

@@ -98,7 +98,7 @@ void TZetTestPlayerItem::Clear() {
 
 int32_t TZetTestPlayerItem::Equipment(int slot) const {
   if (slot < 0 || slot >= kSlotCount) return 0;
-  return EquipmentIds[static_cast<size_t>(slot)];
+  return static_cast<int32_t>(static_cast<uint32_t>(EquipmentIds[static_cast<size_t>(slot)]) & 0xFFFFu);
 }
 
 // --- TZetSystem

@@ -64,13 +64,14 @@ class TZetTestPlayerItem : public TCatalogItem {
   // Hero 1 at level 1 with nothing equipped.
   void Clear() override;
   // The item ID in equipment slot 0..4 (weapon, shield, armour, helmet,
-  // accessory); 0 for any other slot.
+  // accessory): the low 16 bits of the slot's chunk; 0 for any other slot.
   int32_t Equipment(int slot) const;
 
   int32_t Hero;   // hero ID
   int32_t Level;
-  // Item IDs by slot. The file keeps them as 16-bit values in integer
-  // chunks; they are held as 32-bit values so each chunk has its own slot.
+  // The slots' chunks as stored. A slot is a 16-bit value kept in an integer
+  // chunk whose high half may carry the next slot, so an item ID is only the
+  // low 16 bits (read them through Equipment).
   std::array<int32_t, kSlotCount> EquipmentIds;
 };
 

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/CodePage.h"
+
 namespace kestrel::platform {
 
 namespace fs = std::filesystem;
@@ -225,8 +227,15 @@ bool DeleteRegularFile(const std::string& path) {
 }
 
 std::string ToSlashes(const std::string& path) {
+  // A backslash byte that is the second byte of a double-byte character (as
+  // in many Japanese names) is part of the name, not a separator.
   std::string out = path;
-  std::replace(out.begin(), out.end(), '\\', '/');
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsLeadByte(static_cast<uint8_t>(out[i])) && i + 1 < out.size())
+      ++i;
+    else if (out[i] == '\\')
+      out[i] = '/';
+  }
   return out;
 }
 

@@ -39,7 +39,9 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
 // Deletes a regular file (never a folder or through a symbolic link); true when it is gone.
 bool DeleteRegularFile(const std::string& path);
 
-// Turns backslashes into '/' so names stored by Windows tools work here.
+// Turns backslashes into '/' so names stored by Windows tools work here. A
+// backslash byte right after a lead byte of the active code page is the
+// second byte of a double-byte character and stays.
 std::string ToSlashes(const std::string& path);
 
 // Finds `relative` (e.g. "CharSet/Hero1.png") inside `folder`, matching every

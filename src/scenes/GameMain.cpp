@@ -18,6 +18,8 @@
 #include "data/ZD_MapTree.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_System.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/Display.h"
@@ -187,7 +189,7 @@ void TFormZetGameMain::FormShow() {
 
   MainInput = new TMultiInput(platform::ActiveDisplay());
   MapTree = new TZetMapTree();
-  CurrentMap = new TZetMap(0);
+  CurrentMap = new TZetMap(0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>());
   MapTree->Load();
   GameDataBase = new TZetDataBase();
   GameDataBase->Load();
@@ -303,15 +305,16 @@ void StartBattleTest() {
       RaiseStr(strings::kMissingTroop);
     TZetMonGroup::GetByID(troopId);
     if (condition < 0 || condition > kLastBattleCondition || terrainId < 0) RaiseStr(strings::kMissingTroop);
-    const TZetGroundItem* terrain = terrainId >= 1 ? TZetGround::GetByID(terrainId) : nullptr;
+    // The terrain is looked up only when its backdrop is wanted; otherwise
+    // an unknown terrain is no error and the test's own backdrop is used.
+    const bool terrainBackdrop = formation == 0 && ZetBattle && ZetBattle->AutoPlacement == 1 && terrainId >= 1;
+    const std::string backdrop = terrainBackdrop ? TZetGround::GetByID(terrainId)->Backdrop
+                                                 : (ZetSystem ? ZetSystem->BattleTestBackdrop : std::string());
     BattleScene->TroopId = troopId;
     BattleScene->Formation = formation;
     BattleScene->Condition = condition;
     BattleScene->TerrainId = terrainId;
-    if (formation == 0 && ZetBattle && ZetBattle->AutoPlacement == 1 && terrain)
-      BattleScene->BackdropName = terrain->Backdrop;
-    else
-      BattleScene->BackdropName = ZetSystem ? ZetSystem->BattleTestBackdrop : std::string();
+    BattleScene->BackdropName = backdrop;
   } catch (const Exception&) {
     RaiseStr(strings::kMissingTroop);
   }

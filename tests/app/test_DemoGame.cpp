@@ -28,6 +28,8 @@
 #include "data/ZD_Player.h"
 #include "data/ZD_System.h"
 #include "fixtures/TempFolder.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/GlimmerPng.h"
 #include "platform/Files.h"
 #include "platform/MidiOut.h"
@@ -77,9 +79,11 @@ class DemoGameTest : public ::testing::Test {
     GameFolder = savedFolder_;
   }
 
-  // Loads a map of the tree; the tile set it names must exist.
+  // Loads a map of the tree with the graphics the game uses: the tile set it
+  // names, its graphic and its events' character sheets must exist.
   std::unique_ptr<TZetMap> LoadMap(int32_t mapId) {
-    auto map = std::make_unique<TZetMap>();
+    auto map = std::make_unique<TZetMap>(0, std::make_unique<TZetChipSetGraphic>(),
+                                         std::make_unique<TZetCharSetGraphic>());
     map->LoadFromFile(folder_->Path() + TZetBaseMapUnit::MapFileName(mapId));
     return map;
   }

@@ -41,12 +41,29 @@ TEST_F(AssetLookup, GameFolderFirstThenExtensionOrderThenAssetKit) {
   EXPECT_EQ(FindImageFile("Title", "both"), game_.Path() + "Title/both.bmp");
   EXPECT_EQ(FindImageFile("Picture", "onlykit"), kit_.Path() + "Picture/onlykit.xyz");
   EXPECT_EQ(FindSoundFile("beep"), game_.Path() + "Sound/beep.wav");
-  // Unresolved names come back unchanged; an empty name resolves to nothing.
-  EXPECT_EQ(FindImageFile("Picture", "missing"), "missing");
   EXPECT_EQ(FindImageFile("Picture", ""), "");
   // A name that already has an extension still gets one appended.
   game_.Write("Music/song.mid.mid", "m");
   EXPECT_EQ(FindMusicFile("song.mid"), game_.Path() + "Music/song.mid.mid");
+}
+
+TEST_F(AssetLookup, UnresolvedNamesPointIntoTheirGameFolderNeverElsewhere) {
+  // Not the bare name, which would open relative to the working folder.
+  EXPECT_EQ(FindImageFile("Picture", "missing"), game_.Path() + "Picture/missing");
+  EXPECT_EQ(FindImageFile("Picture", "sub\\missing"), game_.Path() + "Picture/sub/missing");
+  std::string path;
+  FindResourceFile("missing", "Movie", MovieExtensions, -1, path);  // no extensions to try
+  EXPECT_EQ(path, game_.Path() + "Movie/missing");
+  GameFolder.clear();  // not set yet: the program's folder stands for it
+  EXPECT_EQ(FindImageFile("Picture", "missing"), GetExeDir() + "Picture/missing");
+}
+
+TEST_F(AssetLookup, GameFilesAreFoundWhateverTheirLetterCase) {
+  game_.Write("KESTREL.ZMT", "t");
+  game_.Write("map0001.Zmu", "m");
+  EXPECT_EQ(GameFilePath("Kestrel.zmt"), game_.Path() + "KESTREL.ZMT");
+  EXPECT_EQ(GameFilePath("Map0001.zmu"), game_.Path() + "map0001.Zmu");
+  EXPECT_EQ(GameFilePath("Map0002.zmu"), game_.Path() + "Map0002.zmu");  // opening it fails
 }
 
 TEST_F(AssetLookup, IgnoresLetterCaseAndBackslashes) {

@@ -1,13 +1,15 @@
 // Map files: tile layers, the layer chunks against the map's size, the file
-// header, binding the map's graphics and the temporary map copies.
+// header, the map's own graphics and the temporary map copies.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/AssertionFailure.h"
 #include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_ChipSet.h"
@@ -55,22 +57,45 @@ class ScopedChipSets {
   TZetChipSet* saved_;
 };
 
-// Records what the map asks of its graphics; Acquire of `failName` raises.
-class RecordingGraphics : public MapChipSetGraphic, public MapCharSetCache {
- public:
-  void SetChipSet(TZetChipSetItem* chipSet) override { boundChipSet = chipSet; }
-  void ClearUsedMarks() override { calls.push_back("clear"); }
-  int Acquire(const std::string& name) override {
-    calls.push_back(name);
-    if (name == failName) throw EFOpenError("cannot open " + name);
-    return static_cast<int>(calls.size());
-  }
-  void Purge() override { calls.push_back("purge"); }
-
+// What a map asked of its graphics, in order; Acquire of `failName` raises.
+struct GraphicsLog {
   TZetChipSetItem* boundChipSet = nullptr;
   std::vector<std::string> calls;
   std::string failName;
 };
+
+class RecordingChipSet : public MapChipSetGraphic {
+ public:
+  explicit RecordingChipSet(GraphicsLog& log) : log_(log) {}
+  void SetChipSet(TZetChipSetItem* chipSet) override {
+    log_.boundChipSet = chipSet;
+    log_.calls.push_back("bind");
+  }
+
+ private:
+  GraphicsLog& log_;
+};
+
+class RecordingCharSets : public MapCharSetCache {
+ public:
+  explicit RecordingCharSets(GraphicsLog& log) : log_(log) {}
+  void ClearUsedMarks() override { log_.calls.push_back("clear"); }
+  int Acquire(const std::string& name) override {
+    log_.calls.push_back(name);
+    if (name == log_.failName) throw EFOpenError("cannot open " + name);
+    return static_cast<int>(log_.calls.size());
+  }
+  void Purge() override { log_.calls.push_back("purge"); }
+
+ private:
+  GraphicsLog& log_;
+};
+
+// A map owning graphics that report to `log`.
+std::unique_ptr<TZetMap> RecordedMap(GraphicsLog& log) {
+  return std::make_unique<TZetMap>(0, std::make_unique<RecordingChipSet>(log),
+                                   std::make_unique<RecordingCharSets>(log));
+}
 
 TEST(ZD_Map, NewMapHasEmptyLayersAndClearGivesDefaults) {
   TZetMap map(3);
@@ -287,10 +312,9 @@ TEST(ZD_Map, FileRoundTripAppliesScrollTypeAndCountsSaves) {
   written.SaveToFile(path);
   EXPECT_EQ(written.SaveCount, 2);
 
-  RecordingGraphics graphics;
-  TZetMap map;
-  map.ChipSetGraphic = &graphics;
-  map.CharSetCache = &graphics;
+  GraphicsLog graphics;
+  std::unique_ptr<TZetMap> loaded = RecordedMap(graphics);
+  TZetMap& map = *loaded;
   map.LoadFromFile(path);
   EXPECT_EQ(map.SaveCount, 2);
   EXPECT_EQ(map.LowerLayer.GetTile(2, 1), 4321);
@@ -304,7 +328,25 @@ TEST(ZD_Map, FileRoundTripAppliesScrollTypeAndCountsSaves) {
   EXPECT_EQ(map.GeneratorTile(-1), 0);
   EXPECT_EQ(map.Events.GetByID(4)->X, 2);
   EXPECT_EQ(graphics.boundChipSet, chipSets.List().Find(2));
+  EXPECT_EQ(graphics.calls, (std::vector<std::string>{"bind", "clear", "purge"}));
   EXPECT_EQ(SaveBytes(map), SaveBytes(written));
+}
+
+TEST(ZD_Map, AMapWithoutItsGraphicsRaisesInsteadOfSkippingThem) {
+  test::TempFolder folder;
+  ScopedChipSets chipSets(1);
+  const std::string path = folder.Write("Map0001.zmu", test::MapFileBytes(ChunkBuilder().Integer(2, 33).End()));
+  TZetMap bare;
+  EXPECT_EQ(bare.ChipSetGraphic(), nullptr);
+  EXPECT_EQ(bare.CharSetCache(), nullptr);
+  EXPECT_THROW(bare.LoadFromFile(path), EAssertionFailed);
+  EXPECT_EQ(bare.Width, 20) << "nothing of the file was read";
+  EXPECT_THROW(bare.PreloadCharSets(), EAssertionFailed);
+
+  GraphicsLog log;
+  TZetMap owning(0, std::make_unique<RecordingChipSet>(log), nullptr);
+  EXPECT_THROW(owning.LoadFromFile(path), EAssertionFailed);
+  EXPECT_TRUE(log.calls.empty());
 }
 
 TEST(ZD_Map, MapWithoutGeneratorTablesDoesNotKeepThePreviousOnes) {
@@ -319,7 +361,9 @@ TEST(ZD_Map, MapWithoutGeneratorTablesDoesNotKeepThePreviousOnes) {
 }
 
 TEST(ZD_Map, PreloadAcquiresEverySpriteInOneUpdateEvenWhenOneFails) {
-  TZetMap map;
+  GraphicsLog cache;
+  std::unique_ptr<TZetMap> owned = RecordedMap(cache);
+  TZetMap& map = *owned;
   LoadBytes(map, {0x00});
   TZetEventItem* first = map.Events.GetOrAdd(1);
   first->Pages.ItemByIndex(0)->SpriteName = "Hero";
@@ -327,8 +371,6 @@ TEST(ZD_Map, PreloadAcquiresEverySpriteInOneUpdateEvenWhenOneFails) {
   first->Pages.GetOrAdd(3)->SpriteName = "Chest";
   map.Events.GetOrAdd(5)->Pages.ItemByIndex(0)->SpriteName = "Cat";
 
-  RecordingGraphics cache;
-  map.CharSetCache = &cache;
   map.PreloadCharSets();
   EXPECT_EQ(cache.calls, (std::vector<std::string>{"clear", "Hero", "Chest", "Cat", "purge"}));
 
@@ -336,9 +378,6 @@ TEST(ZD_Map, PreloadAcquiresEverySpriteInOneUpdateEvenWhenOneFails) {
   cache.failName = "Chest";
   EXPECT_THROW(map.PreloadCharSets(), EFOpenError);
   EXPECT_EQ(cache.calls, (std::vector<std::string>{"clear", "Hero", "Chest", "purge"}));
-
-  map.CharSetCache = nullptr;
-  EXPECT_NO_THROW(map.PreloadCharSets());
 }
 
 TEST(ZD_Map, BadFilesRaiseTheirErrors) {
@@ -362,8 +401,10 @@ TEST(ZD_Map, BadFilesRaiseTheirErrors) {
       {"map-tree header", withHeader("ZetMapTree")},
       {"length beyond the file", {0x7F, 'Z', 'e', 't'}},
   };
+  GraphicsLog log;
   for (const Case& c : badHeaders) {
-    TZetMap map;
+    std::unique_ptr<TZetMap> owned = RecordedMap(log);
+    TZetMap& map = *owned;
     try {
       map.LoadFromFile(folder.Write("Map0001.zmu", c.file));
       ADD_FAILURE() << c.what << ": no exception";
@@ -372,7 +413,8 @@ TEST(ZD_Map, BadFilesRaiseTheirErrors) {
     }
   }
 
-  TZetMap map;
+  std::unique_ptr<TZetMap> owned = RecordedMap(log);
+  TZetMap& map = *owned;
   EXPECT_THROW(map.LoadFromFile(folder.Write("Map0000.zmu", Bytes{})), EReadError);
   EXPECT_THROW(map.LoadFromFile(folder.Path() + "Map0404.zmu"), EFOpenError);
   EXPECT_NO_THROW(map.LoadFromFile(folder.Write("Map0002.zmu", test::MapFileBytes(validRecord))));
@@ -390,17 +432,24 @@ TEST(ZD_Map, BadFilesRaiseTheirErrors) {
   }
 }
 
-TEST(ZD_Map, LoadMapReadsFromTheGameFolderAndTakesTheId) {
+TEST(ZD_Map, LoadMapReadsFromTheGameFolderWhateverTheLetterCaseAndTakesTheId) {
   test::TempFolder folder;
   ScopedChipSets chipSets(1);
   const std::string savedFolder = GameFolder;
   GameFolder = folder.Path();
   folder.Write("Map0012.zmu", test::MapFileBytes(ChunkBuilder().Integer(2, 33).End()));
-  TZetMap map;
+  folder.Write("MAP0013.ZMU", test::MapFileBytes(ChunkBuilder().Integer(2, 34).End()));
+  GraphicsLog log;
+  std::unique_ptr<TZetMap> owned = RecordedMap(log);
+  TZetMap& map = *owned;
   map.LoadMap(12);
-  GameFolder = savedFolder;
   EXPECT_EQ(map.ID, 12);
   EXPECT_EQ(map.Width, 33);
+  map.LoadMap(13);
+  EXPECT_EQ(map.ID, 13);
+  EXPECT_EQ(map.Width, 34);
+  EXPECT_THROW(map.LoadMap(14), EFOpenError);
+  GameFolder = savedFolder;
   EXPECT_EQ(TZetBaseMapUnit::MapFileName(7), "Map0007.zmu");
   EXPECT_EQ(TZetBaseMapUnit::MapFileName(12345), "Map12345.zmu");
 }

@@ -258,7 +258,8 @@ TEST(ZD_MapTree, ReloadingDeletesTheTemporaryCopiesOfTheNodesLoadedBefore) {
   AddNode(nodes, 2, 0);
   const std::string savedFolder = GameFolder;
   GameFolder = tmp.Path();
-  tmp.Write("Kestrel.zmt", test::MapTreeFileBytes(nodes, {}, 0, TZetMapStartPosition()));
+  // Found whatever the letter case of its name.
+  tmp.Write("KESTREL.ZMT", test::MapTreeFileBytes(nodes, {}, 0, TZetMapStartPosition()));
   TZetMapTree tree;
   tree.Load();
   EXPECT_TRUE(std::filesystem::exists(copy1)) << "the first load deletes nothing";

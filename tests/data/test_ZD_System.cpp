@@ -215,16 +215,18 @@ TEST(ZD_System, SavedBlocksNeverReachPastWhatIsStored) {
   }
 }
 
-TEST(ZD_System, TestPartyEquipmentKeepsEachSlot) {
-  // Values beyond 16 bits stay in their own slot.
-  const Bytes record = ChunkBuilder().Integer(11, 70000).Integer(12, 4).End();
+TEST(ZD_System, TestPartyEquipmentSlotsAreTheLow16BitsOfTheirChunks) {
+  // A slot's chunk may carry the next slot in its high half (shield 4 over
+  // weapon 300 here); the item ID is only the low half.
+  const Bytes record =
+      ChunkBuilder().Integer(11, (4 << 16) | 300).Integer(12, 4).Integer(13, 65535).Integer(15, -1).End();
   TZetTestPlayerItem item;
   LoadBytes(item, record);
   struct Case {
     int slot;
     int32_t expected;
   };
-  const Case cases[] = {{-1, 0}, {0, 70000}, {1, 4}, {2, 0}, {4, 0}, {5, 0}};
+  const Case cases[] = {{-1, 0}, {0, 300}, {1, 4}, {2, 65535}, {3, 0}, {4, 65535}, {5, 0}};
   for (const Case& c : cases) EXPECT_EQ(item.Equipment(c.slot), c.expected) << "slot " << c.slot;
   EXPECT_EQ(item.Hero, 1);
   EXPECT_EQ(item.Level, 1);

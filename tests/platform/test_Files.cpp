@@ -1,4 +1,4 @@
-// Platform file helpers: atomic replace, ini files, folders.
+// Platform file helpers: atomic replace, ini files, folders, backslashes in names.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fixtures/TempFolder.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 namespace kestrel::platform {
@@ -94,6 +95,33 @@ TEST(Files, DeleteNeverFollowsLinks) {
   EXPECT_TRUE(FileExists(target));
   EXPECT_TRUE(DeleteRegularFile(target));
   EXPECT_TRUE(DeleteRegularFile(target));  // already gone
+}
+
+TEST(Files, BackslashIsASeparatorOnlyOutsideDoubleByteCharacters) {
+  struct Case {
+    int codePage;
+    std::string name, expected;
+  };
+  const Case cases[] = {
+      {kCodePageJapanese, "Sub\\Hero", "Sub/Hero"},
+      {kCodePageJapanese, "\x95\x5C", "\x95\x5C"},                    // one character, 5C its second byte
+      {kCodePageJapanese, "\x95\x5C\\x", "\x95\x5C/x"},
+      {kCodePageJapanese, "\x81\x81\\x", "\x81\x81/x"},              // a lead byte as second byte
+      {kCodePageJapanese, "a\xE0", "a\xE0"},                         // a lead byte at the end
+      {kCodePageJapanese, "\xB6\\x", "\xB6/x"},                      // a single-byte katakana
+      {kCodePageWestern, "\x95\x5C", "\x95/"},
+  };
+  for (const Case& c : cases) {
+    SetActiveCodePage(c.codePage);
+    EXPECT_EQ(ToSlashes(c.name), c.expected) << c.codePage << " " << c.name;
+  }
+
+  // An asset name whose character ends in 5C is found whole.
+  test::TempFolder dir;
+  const std::string file = dir.Write("Picture/\x95\x5C.png", "p");
+  SetActiveCodePage(kCodePageJapanese);
+  EXPECT_EQ(ResolveInFolder(dir.Path(), "picture\\\x95\x5C.png"), file);
+  SetActiveCodePage(0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // failures, the frame loop with scene changes, the soft reset and the battle test.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,11 +11,16 @@
 #include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_Battle.h"
+#include "data/ZD_ChipSet.h"
 #include "data/ZD_Ground.h"
+#include "data/ZD_Map.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestGame.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
@@ -317,6 +323,9 @@ TEST_F(GameMainTest, ABattleTestTakesItsSetUpFromArgumentsFourToSeven) {
       {{"1", "0", "1", "1"}, 0, 1, 0, 1, 1, "TestBack"},
       {{"1", "0", "1", "1"}, 2, 1, 0, 1, 1, "TestBack"},
       {{"+1", "-3", "2", "1"}, 1, 1, -3, 2, 1, "TestBack"},
+      // A terrain whose backdrop is not wanted is never looked up.
+      {{"1", "2", "0", "9"}, 1, 1, 2, 0, 9, "TestBack"},
+      {{"1", "0", "0", "9"}, 0, 1, 0, 0, 9, "TestBack"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -357,8 +366,9 @@ TEST_F(GameMainTest, BadBattleTestArgumentsRaiseTheMissingTroopMessage) {
       {"1", "0", "-1", "0"},           // negative condition
       {"1", "0", "0", "-1"},           // negative terrain
       {"77", "0", "0", "0"},           // no such troop
-      {"1", "0", "0", "9"},            // no such terrain
+      {"1", "0", "0", "9"},            // no such terrain, its backdrop wanted
   };
+  ZetBattle->AutoPlacement = 1;
   for (const Args& rest : cases) {
     SCOPED_TRACE(testing::PrintToString(rest));
     Args arguments = WithProgram({"BattleTest", "", "Window"});
@@ -374,6 +384,29 @@ TEST_F(GameMainTest, BadBattleTestArgumentsRaiseTheMissingTroopMessage) {
   }
   GameMainForm = &form;
   form.FormDestroy();
+}
+
+TEST_F(GameMainTest, TheCurrentMapOwnsItsGraphicsAndGameFilesAreFoundWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"Kestrel.zdb", "Kestrel.zmt", "Map0001.zmu"}) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(game_.Path() + name, game_.Path() + upper);
+  }
+  platform::ForgetFolderListings();
+  TFormZetGameMain form(WithProgram({}));
+  GameMainForm = &form;
+  form.FormCreate();
+  form.FormShow();
+  ASSERT_NE(CurrentMap, nullptr);
+  auto* tiles = dynamic_cast<TZetChipSetGraphic*>(CurrentMap->ChipSetGraphic());
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_NE(dynamic_cast<TZetCharSetGraphic*>(CurrentMap->CharSetCache()), nullptr);
+  CurrentMap->LoadMap(1);
+  EXPECT_EQ(CurrentMap->ID, 1);
+  EXPECT_EQ(tiles->ChipSet(), TZetChipSet::GetByID(1));
+  form.FormDestroy();
+  EXPECT_EQ(CurrentMap, nullptr);
 }
 
 TEST_F(GameMainTest, ABadBattleTestArgumentEndsTheProgramWithItsMessage) {

@@ -15,10 +15,14 @@
 
 namespace kestrel::testing {
 
-// Records every audio call as one line ("play <file>", "volume 80", ...).
+// Records every audio call as one line ("play <file>", "volume 80", ...),
+// with each file by its own name: the names the tests use find no file, and
+// an unresolved name comes back inside its asset folder.
 class AudioRecorder : public TZetgSystemAudio {
  public:
-  void PlayMusic(const std::string& file) override { calls.push_back("play " + file); }
+  static std::string OwnName(const std::string& file) { return file.substr(file.rfind('/') + 1); }
+
+  void PlayMusic(const std::string& file) override { calls.push_back("play " + OwnName(file)); }
   void FadeInMusic(int32_t ms) override { calls.push_back("fadein " + std::to_string(ms)); }
   void FadeOutMusic(int32_t ms) override { calls.push_back("fadeout " + std::to_string(ms)); }
   void StopMusic() override { calls.push_back("stop"); }
@@ -26,11 +30,11 @@ class AudioRecorder : public TZetgSystemAudio {
   void SetMusicTempo(int32_t v) override { calls.push_back("tempo " + std::to_string(v)); }
   void SetMusicBalance(int32_t v) override { calls.push_back("balance " + std::to_string(v)); }
   void PlaySound(const std::string& file, int32_t volume, int32_t tempo, int32_t balance) override {
-    calls.push_back("sound " + file + " " + std::to_string(volume) + " " + std::to_string(tempo) + " " +
+    calls.push_back("sound " + OwnName(file) + " " + std::to_string(volume) + " " + std::to_string(tempo) + " " +
                     std::to_string(balance));
   }
-  void LoadSound(const std::string& file) override { calls.push_back("load " + file); }
-  void ReleaseSound(const std::string& file) override { calls.push_back("release " + file); }
+  void LoadSound(const std::string& file) override { calls.push_back("load " + OwnName(file)); }
+  void ReleaseSound(const std::string& file) override { calls.push_back("release " + OwnName(file)); }
 
   std::vector<std::string> calls;
 };
