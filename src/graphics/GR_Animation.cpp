@@ -164,10 +164,13 @@ void TZetAnimationGraphic::DrawCellWith(TGlimmerBoard& board, int32_t x, int32_t
   } else {
     sheet.ScreenColor.Reset(true);
   }
-  const TZetAnimationFlash noTint;
-  const TZetAnimationFlash& own = tint != nullptr ? *tint : noTint;
-  sheet.OwnColor.SetAll(cell->Red, cell->Green, cell->Blue, cell->Saturation, own.Red, own.Green, own.Blue, own.Level,
-                        true);
+  // A plain draw sets the cell's tone only: a flash left by an earlier tinted
+  // draw stays on the sheet, as the battle sprites that mix both draws expect.
+  if (tint != nullptr)
+    sheet.OwnColor.SetAll(cell->Red, cell->Green, cell->Blue, cell->Saturation, tint->Red, tint->Green, tint->Blue,
+                          tint->Level, true);
+  else
+    sheet.OwnColor.SetTone(cell->Red, cell->Green, cell->Blue, cell->Saturation, true);
   sheet.Opacity = static_cast<int32_t>((100 - int64_t{cell->Transparency}) * 255 / 100);
 
   const int32_t half = size / 2;

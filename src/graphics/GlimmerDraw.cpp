@@ -135,7 +135,12 @@ void TGlimmerDraw::HandleEvent(const platform::DisplayEvent& event) {
       UpdateCursor();
       break;
     case Kind::Expose:
-      Flip();
+      // While a movie plays the screen shows its picture over the board:
+      // that is what is shown again, not the bare board.
+      if (MoviePlaying)
+        display_->PresentAgain();
+      else
+        Flip();
       break;
   }
 }

@@ -75,11 +75,19 @@ void TMultiInput::MultiInputPoll() {
   const uint32_t previous = Live;
   uint32_t live = 0;
   platform::JoystickState joy;
-  if (!NoJoystick && display_->ReadJoystick(joy)) {
+  // The joystick is asked at every sample, so one plugged in after start-up
+  // is taken up as it arrives.
+  NoJoystick = JoystickId != 0 || !display_->ReadJoystick(joy);
+  if (!NoJoystick) {
     if (joy.x < JoyXLow) live |= Bit(kLeft);
     if (joy.x > JoyXHigh) live |= Bit(kRight);
     if (joy.y < JoyYLow) live |= Bit(kUp);
     if (joy.y > JoyYHigh) live |= Bit(kDown);
+    // The first hat (a pad's D-pad) gives the same four directions.
+    if (joy.hat & platform::JoystickState::kHatLeft) live |= Bit(kLeft);
+    if (joy.hat & platform::JoystickState::kHatRight) live |= Bit(kRight);
+    if (joy.hat & platform::JoystickState::kHatUp) live |= Bit(kUp);
+    if (joy.hat & platform::JoystickState::kHatDown) live |= Bit(kDown);
     for (int b = 0; b < 6; ++b)
       if (joy.buttons & (1u << b)) live |= kJoystickButtonBits[b];
   }

@@ -59,7 +59,7 @@ class TMultiInput {
   int32_t RepeatCounter = 0;  // frames since RepeatButton was pressed, the press frame being 1
   uint8_t AxisPreference = 0;  // which axis wins on a diagonal: 0 horizontal, 1 vertical
   int32_t Direction = 0;       // 2 down, 4 left, 6 right, 8 up, 0 none
-  bool NoJoystick = true;
+  bool NoJoystick = true;  // no joystick answered at the last sample (or at creation)
 
  private:
   void UpdateRepeat();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestrel::platform {
@@ -35,5 +36,13 @@ bool IsLeadByte(uint8_t byte);
 // lead byte and its trail byte); 0 when the bytes are not a character of the
 // code page. Conversion goes through iconv; results are remembered.
 char32_t CharacterToUnicode(int codePage, std::string_view character);
+
+// `text` as UTF-8 for the window system and the terminal. Text that already
+// is valid UTF-8 (Kestrel's own messages, plain ASCII) is kept as it is; any
+// other text is game text in `codePage` and is converted character by
+// character, a byte that starts no character of the code page becoming U+FFFD.
+std::string TextToUtf8(int codePage, std::string_view text);
+// TextToUtf8 in the active code page.
+std::string TextToUtf8(std::string_view text);
 
 }  // namespace kestrel::platform

@@ -1,6 +1,7 @@
 #include "platform/Display.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrel::platform {
 namespace {
@@ -25,6 +26,25 @@ void Display::RemoveSampler(int handle) {
   samplers_.erase(std::remove_if(samplers_.begin(), samplers_.end(),
                                  [handle](const Sampler& s) { return s.handle == handle; }),
                   samplers_.end());
+}
+
+PresentRect WholeFactorRect(int width, int height, int screenWidth, int screenHeight) {
+  if (width <= 0 || height <= 0 || screenWidth <= 0 || screenHeight <= 0) return PresentRect{};
+  const int factor = std::min(screenWidth / width, screenHeight / height);
+  int64_t w, h;
+  if (factor >= 1) {
+    w = int64_t{width} * factor;
+    h = int64_t{height} * factor;
+  } else if (int64_t{screenWidth} * height <= int64_t{screenHeight} * width) {
+    w = screenWidth;
+    h = std::max<int64_t>(1, int64_t{screenWidth} * height / width);
+  } else {
+    h = screenHeight;
+    w = std::max<int64_t>(1, int64_t{screenHeight} * width / height);
+  }
+  const int left = static_cast<int>((screenWidth - w) / 2);
+  const int top = static_cast<int>((screenHeight - h) / 2);
+  return PresentRect{left, top, left + static_cast<int>(w), top + static_cast<int>(h)};
 }
 
 Display* ActiveDisplay() { return g_activeDisplay; }

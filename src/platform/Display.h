@@ -42,9 +42,19 @@ struct KeySample {
 
 // Position and buttons of a joystick, axes scaled to 0..65535.
 struct JoystickState {
+  // Directions of the first hat (the D-pad of most pads).
+  static constexpr uint32_t kHatUp = 1, kHatRight = 2, kHatDown = 4, kHatLeft = 8;
   uint32_t x = 32768, y = 32768;
   uint32_t buttons = 0;  // bit n set: button n + 1 down
+  uint32_t hat = 0;      // kHat* bits of the directions pushed
 };
+
+// Where an area of `width` x `height` pixels is shown on a screen of
+// `screenWidth` x `screenHeight`: scaled by the largest whole factor that
+// fits, so every pixel becomes an equal square, and centred (the rest stays
+// black). A screen smaller than the area shows it scaled down to fit, keeping
+// its aspect. Empty when either size is not positive.
+PresentRect WholeFactorRect(int width, int height, int screenWidth, int screenHeight);
 
 class Display {
  public:
@@ -52,8 +62,12 @@ class Display {
 
   // Opens the window (hidden until a mode is applied); false when the
   // platform cannot give one (LastError says why).
+  // Titles and message texts are game text in the active code page or UTF-8
+  // (see TextToUtf8); the platform shows them as characters.
   virtual bool Open(const std::string& title) = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // The title the window shows.
+  virtual std::string WindowTitle() const = 0;
   // Shows a window whose client area is width x height presentation pixels.
   virtual bool SetWindowed(int width, int height) = 0;
   // Goes full screen with a presentation area of width x height pixels,
@@ -63,6 +77,9 @@ class Display {
   // (rowStride bytes from one row to the next, may be negative) scaled by
   // nearest neighbour into `dest`.
   virtual void Present(const uint16_t* pixels, int width, int height, int rowStride, const PresentRect& dest) = 0;
+  // Shows the last presented image again where it was (after the window was
+  // uncovered); nothing before the first presentation.
+  virtual void PresentAgain() = 0;
   // The text of the last platform failure.
   virtual std::string LastError() const = 0;
 
@@ -94,7 +111,8 @@ class Display {
   virtual KeySample SampleKeys() = 0;
   // 1 left, 2 right.
   virtual bool IsMouseButtonDown(int button) = 0;
-  // True when joystick 0 exists and its position could be read.
+  // True when joystick 0 exists and its position could be read. A joystick
+  // plugged in after start-up is taken up here.
   virtual bool ReadJoystick(JoystickState& state) = 0;
 
   virtual void ShowCursor(bool visible) = 0;

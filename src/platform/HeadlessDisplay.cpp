@@ -51,6 +51,8 @@ void HeadlessDisplay::SetActive(bool active) {
 
 void HeadlessDisplay::PostQuit() { events_.push_back(DisplayEvent{DisplayEvent::Kind::Quit}); }
 
+void HeadlessDisplay::PostExpose() { events_.push_back(DisplayEvent{DisplayEvent::Kind::Expose}); }
+
 void HeadlessDisplay::ApplyFrame(const HeadlessFrame& frame) {
   std::bitset<vk::kCount> wanted;
   for (int key : frame.held)
@@ -69,6 +71,7 @@ void HeadlessDisplay::ApplyFrame(const HeadlessFrame& frame) {
   }
   for (int key : frame.taps) Tap(key);
   SetActive(frame.active);
+  if (frame.expose) PostExpose();
   if (frame.quit) PostQuit();
 }
 
@@ -125,6 +128,12 @@ void HeadlessDisplay::Present(const uint16_t* pixels, int width, int height, int
   for (int y = 0; y < height; ++y)
     std::memcpy(lastImage_.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
                 source + static_cast<ptrdiff_t>(y) * rowStride, static_cast<size_t>(width) * 2);
+}
+
+void HeadlessDisplay::PresentAgain() {
+  if (presentCount_ == 0 || lastImage_.empty()) return;
+  const std::vector<uint16_t> image = lastImage_;
+  Present(image.data(), lastWidth_, lastHeight_, lastWidth_ * 2, lastDest_);
 }
 
 void HeadlessDisplay::IdleUntil(uint32_t tick) {

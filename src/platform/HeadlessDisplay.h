@@ -26,6 +26,7 @@ struct HeadlessFrame {
   std::vector<int> taps;  // keys pressed and released again within this wait
   bool active = true;     // the program is in the foreground
   bool quit = false;      // the user closes the window
+  bool expose = false;    // the window is uncovered and must be drawn again
 };
 
 class HeadlessDisplay : public Display {
@@ -45,6 +46,7 @@ class HeadlessDisplay : public Display {
   void RepeatKey(int key);
   void SetActive(bool active);
   void PostQuit();
+  void PostExpose();
   void SetJoystick(std::optional<JoystickState> state) { joystick_ = state; }
   void AdvanceClock(uint32_t ms) { ticks_ += ms; }
   // When false, full screen refuses the 320x240 presentation size.
@@ -66,9 +68,12 @@ class HeadlessDisplay : public Display {
 
   bool Open(const std::string& title) override;
   void SetTitle(const std::string& title) override { title_ = title; }
+  std::string WindowTitle() const override { return title_; }
   bool SetWindowed(int width, int height) override;
   bool SetFullScreen(int width, int height) override;
   void Present(const uint16_t* pixels, int width, int height, int rowStride, const PresentRect& dest) override;
+  // Presents the last image again (through Present, so subclasses see it).
+  void PresentAgain() override;
   std::string LastError() const override { return "headless display refused the mode"; }
 
   uint32_t Ticks() override { return ticks_; }

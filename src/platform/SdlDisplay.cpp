@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "platform/Display.h"
 
 namespace kestrel::platform {
@@ -16,8 +17,9 @@ struct ScancodeKey {
   int key;
 };
 
-// The one table from physical keys to the virtual-key codes the game uses.
-// Keypad keys keep their keypad codes whatever the Num Lock state.
+// Keys that go by their place on the keyboard, whatever the layout: all but
+// the letters and the digit row. Keypad keys keep their keypad codes whatever
+// the Num Lock state.
 constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_BACKSPACE, vk::kBack},  {SDL_SCANCODE_TAB, vk::kTab},
     {SDL_SCANCODE_RETURN, vk::kReturn},   {SDL_SCANCODE_RETURN2, vk::kReturn},
@@ -30,25 +32,7 @@ constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_HOME, vk::kHome},       {SDL_SCANCODE_LEFT, vk::kLeft},
     {SDL_SCANCODE_UP, vk::kUp},           {SDL_SCANCODE_RIGHT, vk::kRight},
     {SDL_SCANCODE_DOWN, vk::kDown},       {SDL_SCANCODE_INSERT, vk::kInsert},
-    {SDL_SCANCODE_DELETE, vk::kDelete},   {SDL_SCANCODE_0, vk::Digit(0)},
-    {SDL_SCANCODE_1, vk::Digit(1)},       {SDL_SCANCODE_2, vk::Digit(2)},
-    {SDL_SCANCODE_3, vk::Digit(3)},       {SDL_SCANCODE_4, vk::Digit(4)},
-    {SDL_SCANCODE_5, vk::Digit(5)},       {SDL_SCANCODE_6, vk::Digit(6)},
-    {SDL_SCANCODE_7, vk::Digit(7)},       {SDL_SCANCODE_8, vk::Digit(8)},
-    {SDL_SCANCODE_9, vk::Digit(9)},       {SDL_SCANCODE_A, vk::Letter('A')},
-    {SDL_SCANCODE_B, vk::Letter('B')},    {SDL_SCANCODE_C, vk::Letter('C')},
-    {SDL_SCANCODE_D, vk::Letter('D')},    {SDL_SCANCODE_E, vk::Letter('E')},
-    {SDL_SCANCODE_F, vk::Letter('F')},    {SDL_SCANCODE_G, vk::Letter('G')},
-    {SDL_SCANCODE_H, vk::Letter('H')},    {SDL_SCANCODE_I, vk::Letter('I')},
-    {SDL_SCANCODE_J, vk::Letter('J')},    {SDL_SCANCODE_K, vk::Letter('K')},
-    {SDL_SCANCODE_L, vk::Letter('L')},    {SDL_SCANCODE_M, vk::Letter('M')},
-    {SDL_SCANCODE_N, vk::Letter('N')},    {SDL_SCANCODE_O, vk::Letter('O')},
-    {SDL_SCANCODE_P, vk::Letter('P')},    {SDL_SCANCODE_Q, vk::Letter('Q')},
-    {SDL_SCANCODE_R, vk::Letter('R')},    {SDL_SCANCODE_S, vk::Letter('S')},
-    {SDL_SCANCODE_T, vk::Letter('T')},    {SDL_SCANCODE_U, vk::Letter('U')},
-    {SDL_SCANCODE_V, vk::Letter('V')},    {SDL_SCANCODE_W, vk::Letter('W')},
-    {SDL_SCANCODE_X, vk::Letter('X')},    {SDL_SCANCODE_Y, vk::Letter('Y')},
-    {SDL_SCANCODE_Z, vk::Letter('Z')},    {SDL_SCANCODE_KP_0, vk::Numpad(0)},
+    {SDL_SCANCODE_DELETE, vk::kDelete},   {SDL_SCANCODE_KP_0, vk::Numpad(0)},
     {SDL_SCANCODE_KP_1, vk::Numpad(1)},   {SDL_SCANCODE_KP_2, vk::Numpad(2)},
     {SDL_SCANCODE_KP_3, vk::Numpad(3)},   {SDL_SCANCODE_KP_4, vk::Numpad(4)},
     {SDL_SCANCODE_KP_5, vk::Numpad(5)},   {SDL_SCANCODE_KP_6, vk::Numpad(6)},
@@ -65,11 +49,8 @@ constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_F12, vk::kF12},
 };
 
-int KeyOfScancode(SDL_Scancode scancode) {
-  for (const ScancodeKey& k : kScancodeKeys)
-    if (k.scancode == scancode) return k.key;
-  return 0;
-}
+// The code of the key at `scancode` in the current layout.
+int KeyOfScancode(SDL_Scancode scancode) { return vk::FromSdlKey(SDL_GetKeyFromScancode(scancode), scancode); }
 
 constexpr int kBoardWidth = 320;
 constexpr int kBoardHeight = 240;
@@ -81,9 +62,11 @@ class SdlDisplay : public Display {
 
   bool Open(const std::string& title) override;
   void SetTitle(const std::string& title) override;
+  std::string WindowTitle() const override;
   bool SetWindowed(int width, int height) override;
   bool SetFullScreen(int width, int height) override;
   void Present(const uint16_t* pixels, int width, int height, int rowStride, const PresentRect& dest) override;
+  void PresentAgain() override;
   std::string LastError() const override { return lastError_; }
 
   uint32_t Ticks() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
@@ -108,13 +91,21 @@ class SdlDisplay : public Display {
  private:
   bool Fail(const char* what);
   bool EnsureTexture(int width, int height);
+  // Draws the texture into the last destination, scaled with the
+  // presentation area to the window, and shows it.
+  void Render();
 
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  bool hasImage_ = false;  // the texture holds a presented image
+  PresentRect lastDest_;
+  int areaWidth_ = 0, areaHeight_ = 0;  // the presentation area of the mode
+  bool joystickStarted_ = false;
   SDL_Joystick* joystick_ = nullptr;
+  int joysticksTried_ = -1;  // joystick count at the last attempt to open one
   bool active_ = true;  // until the window manager says otherwise
   std::bitset<vk::kCount> pressedSinceSample_;
   std::string lastError_;
@@ -140,10 +131,10 @@ bool SdlDisplay::Open(const std::string& title) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
   sdlStarted_ = true;
   // A missing joystick subsystem only means no joystick.
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0) joystick_ = SDL_JoystickOpen(0);
+  joystickStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBoardWidth,
+  window_ = SDL_CreateWindow(TextToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBoardWidth,
                              kBoardHeight, SDL_WINDOW_HIDDEN);
   if (!window_) return Fail("SDL_CreateWindow");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -153,8 +144,10 @@ bool SdlDisplay::Open(const std::string& title) {
 }
 
 void SdlDisplay::SetTitle(const std::string& title) {
-  if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  if (window_) SDL_SetWindowTitle(window_, TextToUtf8(title).c_str());
 }
+
+std::string SdlDisplay::WindowTitle() const { return window_ ? SDL_GetWindowTitle(window_) : std::string(); }
 
 bool SdlDisplay::EnsureTexture(int width, int height) {
   if (texture_ && width == textureWidth_ && height == textureHeight_) return true;
@@ -174,7 +167,8 @@ bool SdlDisplay::SetWindowed(int width, int height) {
   if (SDL_SetWindowFullscreen(window_, 0) != 0) return Fail("SDL_SetWindowFullscreen");
   SDL_SetWindowSize(window_, width, height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) return Fail("SDL_RenderSetLogicalSize");
+  areaWidth_ = width;
+  areaHeight_ = height;
   SDL_ShowWindow(window_);
   return true;
 }
@@ -183,7 +177,9 @@ bool SdlDisplay::SetFullScreen(int width, int height) {
   if (!window_) return Fail("no window");
   SDL_ShowWindow(window_);
   if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail("SDL_SetWindowFullscreen");
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) return Fail("SDL_RenderSetLogicalSize");
+  // The area is scaled to the desktop by whole factors in Render.
+  areaWidth_ = width;
+  areaHeight_ = height;
   return true;
 }
 
@@ -197,10 +193,31 @@ void SdlDisplay::Present(const uint16_t* pixels, int width, int height, int rowS
     std::memcpy(static_cast<uint8_t*>(target) + static_cast<ptrdiff_t>(y) * pitch,
                 source + static_cast<ptrdiff_t>(y) * rowStride, static_cast<size_t>(width) * 2);
   SDL_UnlockTexture(texture_);
+  hasImage_ = true;
+  lastDest_ = dest;
+  Render();
+}
+
+void SdlDisplay::PresentAgain() {
+  if (renderer_ && texture_ && hasImage_) Render();
+}
+
+void SdlDisplay::Render() {
+  int outputWidth = 0, outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+  // Before a mode is set the window is the area, pixel for pixel.
+  const int areaWidth = areaWidth_ > 0 ? areaWidth_ : outputWidth;
+  const int areaHeight = areaHeight_ > 0 ? areaHeight_ : outputHeight;
+  const PresentRect area = WholeFactorRect(areaWidth, areaHeight, outputWidth, outputHeight);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect rect{dest.left, dest.top, dest.Width(), dest.Height()};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
+  if (area.Width() > 0 && area.Height() > 0) {
+    const auto x = [&](int v) { return static_cast<int>(area.left + int64_t{v} * area.Width() / areaWidth); };
+    const auto y = [&](int v) { return static_cast<int>(area.top + int64_t{v} * area.Height() / areaHeight); };
+    const SDL_Rect rect{x(lastDest_.left), y(lastDest_.top), x(lastDest_.right) - x(lastDest_.left),
+                        y(lastDest_.bottom) - y(lastDest_.top)};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
+  }
   SDL_RenderPresent(renderer_);
 }
 
@@ -219,8 +236,8 @@ bool SdlDisplay::PollEvent(DisplayEvent& event) {
         event = DisplayEvent{DisplayEvent::Kind::Quit};
         return true;
       case SDL_KEYDOWN: {
-        const int key = KeyOfScancode(e.key.keysym.scancode);
-        if (key == 0) break;
+        const int key = vk::FromSdlKey(e.key.keysym.sym, e.key.keysym.scancode);
+        if (key <= 0 || key >= vk::kCount) break;
         if (!e.key.repeat) pressedSinceSample_.set(static_cast<size_t>(key));
         event = DisplayEvent{DisplayEvent::Kind::KeyDown};
         event.key = key;
@@ -252,10 +269,11 @@ bool SdlDisplay::PollEvent(DisplayEvent& event) {
 }
 
 bool SdlDisplay::IsKeyDown(int key) {
+  if (key <= 0) return false;
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  for (const ScancodeKey& k : kScancodeKeys)
-    if (k.key == key && k.scancode < count && state[k.scancode]) return true;
+  for (int s = 0; s < count; ++s)
+    if (state[s] && KeyOfScancode(static_cast<SDL_Scancode>(s)) == key) return true;
   return false;
 }
 
@@ -265,8 +283,11 @@ KeySample SdlDisplay::SampleKeys() {
   pressedSinceSample_.reset();
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  for (const ScancodeKey& k : kScancodeKeys)
-    if (k.scancode < count && state[k.scancode]) sample.down.set(static_cast<size_t>(k.key));
+  for (int s = 0; s < count; ++s) {
+    if (!state[s]) continue;
+    const int key = KeyOfScancode(static_cast<SDL_Scancode>(s));
+    if (key > 0 && key < vk::kCount) sample.down.set(static_cast<size_t>(key));
+  }
   if (IsMouseButtonDown(1)) sample.down.set(vk::kLButton);
   if (IsMouseButtonDown(2)) sample.down.set(vk::kRButton);
   return sample;
@@ -280,25 +301,66 @@ bool SdlDisplay::IsMouseButtonDown(int button) {
 }
 
 bool SdlDisplay::ReadJoystick(JoystickState& state) {
-  if (!joystick_ || !SDL_JoystickGetAttached(joystick_)) return false;
+  if (!joystickStarted_) return false;
   SDL_JoystickUpdate();
+  if (joystick_ && !SDL_JoystickGetAttached(joystick_)) {
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    joysticksTried_ = -1;
+  }
+  // A pad plugged in later is opened as it arrives; one that cannot be opened
+  // is tried again only when the number of joysticks changes.
+  const int joysticks = SDL_NumJoysticks();
+  if (!joystick_ && joysticks != joysticksTried_) {
+    joysticksTried_ = joysticks;
+    if (joysticks > 0) joystick_ = SDL_JoystickOpen(0);
+    if (!joystick_) return false;
+    SDL_JoystickUpdate();  // the new pad's current state
+  }
+  if (!joystick_) return false;
   state.x = static_cast<uint32_t>(SDL_JoystickGetAxis(joystick_, 0) + 32768);
   state.y = static_cast<uint32_t>(SDL_JoystickGetAxis(joystick_, 1) + 32768);
   state.buttons = 0;
   const int count = SDL_JoystickNumButtons(joystick_);
   for (int b = 0; b < count && b < 32; ++b)
     if (SDL_JoystickGetButton(joystick_, b)) state.buttons |= 1u << b;
+  state.hat = 0;
+  if (SDL_JoystickNumHats(joystick_) > 0) {
+    const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
+    if (hat & SDL_HAT_UP) state.hat |= JoystickState::kHatUp;
+    if (hat & SDL_HAT_RIGHT) state.hat |= JoystickState::kHatRight;
+    if (hat & SDL_HAT_DOWN) state.hat |= JoystickState::kHatDown;
+    if (hat & SDL_HAT_LEFT) state.hat |= JoystickState::kHatLeft;
+  }
   return true;
 }
 
 void SdlDisplay::ShowMessage(const std::string& caption, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  const std::string caption8 = TextToUtf8(caption);
+  const std::string text8 = TextToUtf8(text);
+  std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
   if (window_) SDL_SetWindowFullscreen(window_, 0);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption8.c_str(), text8.c_str(), window_);
 }
 
 }  // namespace
 
 std::unique_ptr<Display> CreateSdlDisplay() { return std::make_unique<SdlDisplay>(); }
+
+int vk::FromSdlKey(int32_t sdlKeycode, int sdlScancode) {
+  for (const ScancodeKey& k : kScancodeKeys)
+    if (k.scancode == sdlScancode) return k.key;
+  if (sdlKeycode >= 'a' && sdlKeycode <= 'z') return Letter(static_cast<char>(sdlKeycode - 'a' + 'A'));
+  if (sdlKeycode >= '0' && sdlKeycode <= '9') return Digit(sdlKeycode - '0');
+  // The digit row: 1..9, then 0.
+  if (sdlScancode >= SDL_SCANCODE_1 && sdlScancode <= SDL_SCANCODE_0)
+    return Digit((sdlScancode - SDL_SCANCODE_1 + 1) % 10);
+  // A letter key of a layout without Latin letters (Cyrillic, Greek, ...)
+  // types no ASCII character at all.
+  const bool typesAscii = sdlKeycode > 0 && sdlKeycode < 0x80;
+  if (!typesAscii && sdlScancode >= SDL_SCANCODE_A && sdlScancode <= SDL_SCANCODE_Z)
+    return Letter(static_cast<char>('A' + (sdlScancode - SDL_SCANCODE_A)));
+  return 0;
+}
 
 }  // namespace kestrel::platform

@@ -1,7 +1,9 @@
 // Key codes Kestrel uses for its keyboard: the Windows virtual-key numbers
 // that the input table and the display keys are written in. The SDL layer
-// maps physical keys to these numbers; the headless layer takes them as they are.
+// maps its keys to these numbers; the headless layer takes them as they are.
 #pragma once
+
+#include <cstdint>
 
 namespace kestrel::platform::vk {
 
@@ -51,5 +53,14 @@ constexpr int Letter(char c) { return kLetterA + (c - 'A'); }
 constexpr int Digit(int n) { return kDigit0 + n; }
 // The code of keypad digit `n` (0..9).
 constexpr int Numpad(int n) { return kNumpad0 + n; }
+
+// The code of an SDL key. Letters and digits follow the keyboard layout, as
+// the labels on the keys do (`sdlKeycode`: on a German layout the key in the
+// place of the US Y gives 'Z'); keys that type no Latin letter fall back to
+// their US place, and the digit row gives its digits even where the layout
+// puts symbols there (French). The keypad and every other key go by their
+// place (`sdlScancode`), whatever the layout and the Num Lock state.
+// 0 for a key Kestrel has no code for. Built with the SDL display.
+int FromSdlKey(int32_t sdlKeycode, int sdlScancode);
 
 }  // namespace kestrel::platform::vk

@@ -208,8 +208,28 @@ TEST_F(AnimationGraphic, TintedCellsRoundTheLevelHalvesToEven) {
   }
   graphic_.DrawCellTinted(board, 160, 120, 0, 0, 1, 2, 3, 9.0, false, false);
   EXPECT_EQ(sheet.OwnColor.FlashLevel(), 9);
-  // A plain draw afterwards carries no tint left over.
-  graphic_.DrawFrame(board, 160, 120, 0, false);
+}
+
+TEST_F(AnimationGraphic, PlainDrawSetsTheToneAndKeepsAnEarlierFlash) {
+  TZetAnimationCellItem* cell = AddCell(0, 0, 0, 0);
+  graphic_.SetAnimation(&animation_, false, false);
+  TGlimmerBoard board(320, 240);
+  TGlimmerSheet& sheet = graphic_.Cells();
+  graphic_.DrawCellTinted(board, 160, 120, 0, 0, 1, 2, 3, 9.0, false, false);
+  cell->Red = 150;
+  cell->Saturation = 40;
+  for (const bool wholeFrame : {false, true}) {
+    if (wholeFrame)
+      graphic_.DrawFrame(board, 160, 120, 0, false);
+    else
+      graphic_.DrawCell(board, 160, 120, 0, 0, false, false);
+    EXPECT_EQ(sheet.OwnColor.ToneRed(), 150) << wholeFrame;
+    EXPECT_EQ(sheet.OwnColor.Saturation(), 40) << wholeFrame;
+    EXPECT_EQ(sheet.OwnColor.FlashLevel(), 9) << wholeFrame;
+    EXPECT_EQ(sheet.OwnColor.FlashBlue(), 3) << wholeFrame;
+  }
+  // A tinted draw still replaces the flash.
+  graphic_.DrawCellTinted(board, 160, 120, 0, 0, 4, 5, 6, 0.0, false, false);
   EXPECT_EQ(sheet.OwnColor.FlashLevel(), 0);
 }
 

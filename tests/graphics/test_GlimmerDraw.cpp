@@ -269,6 +269,29 @@ TEST_F(GlimmerDrawTest, FlipPresentsTheBoard) {
   EXPECT_EQ(display.PresentCount(), presents);
 }
 
+TEST_F(GlimmerDrawTest, UncoveredWindowShowsTheBoardOrThePlayingMovie) {
+  draw.Initialize();
+  constexpr uint16_t kBoard = 0x07E0, kMovie = 0x001F;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) draw.Board->ScanLine(y)[x] = kBoard;
+  display.PostExpose();
+  draw.ProcessMessages();
+  ASSERT_EQ(display.PresentCount(), 1);
+  EXPECT_EQ(display.LastImage()[0], kBoard);
+
+  // A movie shows its picture composed over the board; uncovering the window
+  // shows that picture again, not the bare board.
+  draw.MoviePlaying = true;
+  const std::vector<uint16_t> picture(320 * 240, kMovie);
+  display.Present(picture.data(), 320, 240, 640, {0, 0, 320, 240});
+  display.PostExpose();
+  draw.ProcessMessages();
+  ASSERT_EQ(display.PresentCount(), 3);
+  EXPECT_EQ(display.LastImage(), picture);
+  EXPECT_EQ(display.LastDest(), (platform::PresentRect{0, 0, 320, 240}));
+  draw.MoviePlaying = false;
+}
+
 TEST_F(GlimmerDrawTest, ScreenSaverIsOffWhileRunning) {
   ASSERT_TRUE(display.ScreenSaverEnabled());
   draw.Initialize();

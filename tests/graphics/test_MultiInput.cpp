@@ -252,6 +252,39 @@ TEST(MultiInputJoystick, AbsentJoystickIsMarked) {
   EXPECT_TRUE(input.NoJoystick);
 }
 
+TEST(MultiInputJoystick, PluggedInLaterWithItsHatAsDirections) {
+  platform::HeadlessDisplay display;
+  TMultiInput input(&display);
+  ASSERT_TRUE(input.NoJoystick);
+  using Joy = platform::JoystickState;
+  struct Case {
+    uint32_t x, hat, bits;
+  };
+  const Case cases[] = {
+      {32768, Joy::kHatUp, kUpBit},
+      {32768, Joy::kHatDown | Joy::kHatLeft, kDownBit | kLeftBit},
+      {32768, Joy::kHatRight, kRightBit},
+      {0, Joy::kHatRight, kLeftBit | kRightBit},  // stick and hat both count
+      {32768, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Joy joy;
+    joy.x = c.x;
+    joy.hat = c.hat;
+    display.SetJoystick(joy);
+    display.PumpEvents([](const platform::DisplayEvent&) {});
+    input.Update();
+    EXPECT_FALSE(input.NoJoystick);
+    EXPECT_EQ(input.Held, c.bits) << "x " << c.x << " hat " << c.hat;
+  }
+  Joy up;
+  up.hat = Joy::kHatUp;
+  display.SetJoystick(up);
+  display.PumpEvents([](const platform::DisplayEvent&) {});
+  input.Update();
+  EXPECT_EQ(input.Direction, 8);
+}
+
 TEST(MultiInputCreate, WithoutADisplayThereIsNoTimer) {
   ASSERT_EQ(platform::ActiveDisplay(), nullptr);
   try {

@@ -75,5 +75,35 @@ TEST(CodePage, CharactersToUnicode) {
   }
 }
 
+TEST(CodePage, TextForTheWindowSystemBecomesUtf8) {
+  const struct {
+    int codePage;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {1252, "Caf\xE9 No\xEBl \x80", "Caf\u00E9 No\u00EBl \u20AC"},
+      {932, "\x83\x68\x83\x89\x83\x53\x83\x93\x93\x60\x90\xE0", "\u30C9\u30E9\u30B4\u30F3\u4F1D\u8AAC"},
+      {932, "\xB1\xB2 X", "\uFF71\uFF72 X"},  // half-width katakana
+      // Bytes that are no character stand for one unknown character each.
+      {932, "A\x82", "A\uFFFD"},
+      {932, "\x82 b", "\uFFFD b"},
+      {1252, "\x81z", "\uFFFDz"},
+      // Text that is valid UTF-8 already (Kestrel's own messages) is kept.
+      {932, "Sin t\u00EDtulo", "Sin t\u00EDtulo"},
+      {1252, "Un script d'\u00E9v\u00E8nement", "Un script d'\u00E9v\u00E8nement"},
+      {1252, "", ""},
+      // Not UTF-8: stray continuation, overlong form, surrogate.
+      {1252, "\xC3(", "\u00C3("},
+      {1252, "\xC0\xAF", "\u00C0\u00AF"},
+      {1252, "\xED\xA0\x80", "\u00ED\u00A0\u20AC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToUtf8(c.codePage, c.bytes), c.expected) << c.codePage << " " << c.bytes;
+  SetActiveCodePage(kCodePageJapanese);
+  EXPECT_EQ(TextToUtf8("\x82\xA0"), "\u3042");
+  SetActiveCodePage(kCodePageWestern);
+  EXPECT_EQ(TextToUtf8("\x82\xA0"), "\u201A\u00A0");
+  SetActiveCodePage(0);
+}
+
 }  // namespace
 }  // namespace kestrel::platform
