@@ -257,25 +257,28 @@ void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t 
   };
   bool soundLeft = decoder->HasSound();
   bool soundLater = false;
-  double soundQueuedMs = 0;  // where the sound handed to the output so far ends
+  bool soundWaiting = false;  // the decoder's last block of sound is not handed on yet
+  double soundDue = 0;
   const auto feedSound = [&](double nowMs) {
     soundLater = false;
-    while (soundLeft && soundQueuedMs < nowMs + kSoundLeadMs) {
-      const platform::MovieDecoder::Read read = decoder->NextSound();
-      if (read == platform::MovieDecoder::Read::End) {
-        soundLeft = false;
-      } else if (read == platform::MovieDecoder::Read::Later) {
-        soundLater = true;
-        return;
-      } else {
-        const double due = soundClock.Due(decoder->SoundTime());
-        const double endOfBlock = soundClock.EndOf(decoder->SoundEndTime());
-        extendEnd(endOfBlock);
-        soundQueuedMs = std::max(soundQueuedMs, std::isfinite(endOfBlock) ? std::max(endOfBlock, due) : due);
-        const std::vector<int16_t>& samples = decoder->Sound();
-        const auto atFrame = static_cast<uint64_t>(std::llround(due * soundRate / 1000));
-        sound->Push(samples.data(), samples.size() / 2, atFrame);
+    for (;;) {
+      if (!soundWaiting && soundLeft) {
+        const platform::MovieDecoder::Read read = decoder->NextSound();
+        if (read == platform::MovieDecoder::Read::Later) {
+          soundLater = true;
+        } else if (read == platform::MovieDecoder::Read::End) {
+          soundLeft = false;
+        } else {
+          soundWaiting = true;
+          soundDue = soundClock.Due(decoder->SoundTime());
+          extendEnd(soundClock.EndOf(decoder->SoundEndTime()));
+        }
       }
+      if (!soundWaiting || soundDue >= nowMs + kSoundLeadMs) return;
+      const std::vector<int16_t>& samples = decoder->Sound();
+      const auto atFrame = static_cast<uint64_t>(std::llround(soundDue * soundRate / 1000));
+      sound->Push(samples.data(), samples.size() / 2, atFrame);
+      soundWaiting = false;
     }
   };
 
@@ -331,7 +334,7 @@ void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t 
     // When to look again: the next picture, the next sound, or the end.
     double wakeMs = INFINITY;
     if (pictureWaiting) wakeMs = pictureDue;
-    if (soundLeft) wakeMs = std::min(wakeMs, soundQueuedMs - kSoundLeadMs);
+    if (soundWaiting) wakeMs = std::min(wakeMs, soundDue - kSoundLeadMs);
     if (pictureLater || soundLater) wakeMs = std::min(wakeMs, nowMs() + kRetryMs);
     if (!std::isfinite(wakeMs)) {
       // Everything is read: the movie ends when its last picture and its
