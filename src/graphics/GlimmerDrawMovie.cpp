@@ -29,8 +29,14 @@ constexpr double kMaxGapMs = 10000;
 // A picture later than this (ms) is skipped unless none was shown for kMaxDropMs.
 constexpr double kLateMs = 100;
 constexpr uint32_t kMaxDropMs = 250;
-// How far ahead of the clock the sound of a movie without pictures is decoded (ms).
-constexpr double kSoundLeadMs = 250;
+// How far ahead of the clock sound is handed to the sound output (ms); the
+// output places it at its own time, so this only keeps the device fed.
+constexpr double kSoundLeadMs = 200;
+// How often a movie whose reading must wait for the other stream looks again (ms).
+constexpr double kRetryMs = 10;
+// After its end the movie waits for the queued sound to play out, unless the
+// output stands still this long (ms; nothing pulls the sound).
+constexpr uint32_t kSoundStallMs = 200;
 
 int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -107,6 +113,30 @@ struct ActiveMovie {
 };
 ActiveMovie activeMovie;
 
+// Turns one stream's timestamps (seconds) into milliseconds of the movie's
+// clock; a jump far ahead or back is a break in the file, taken out.
+class StreamClock {
+ public:
+  double Due(double seconds) {
+    double ms = std::isfinite(seconds) ? seconds * 1000 - shiftMs_ : lastMs_;
+    if (ms > lastMs_ + kMaxGapMs || ms < lastMs_ - 1000) {
+      shiftMs_ += ms - lastMs_;
+      ms = lastMs_;
+    }
+    lastMs_ = std::max(lastMs_, ms);
+    return ms;
+  }
+  // Where something that ends at `seconds` ends, in milliseconds; NaN when unknown.
+  double EndOf(double seconds) const {
+    if (!std::isfinite(seconds)) return NAN;
+    return std::min(seconds * 1000 - shiftMs_, lastMs_ + kMaxGapMs);
+  }
+
+ private:
+  double shiftMs_ = 0;  // removed from timestamps after breaks in the file
+  double lastMs_ = 0;   // the latest due time
+};
+
 // Runs `action` when the scope ends, however it ends.
 template <typename Action>
 class ScopeExit {
@@ -165,8 +195,8 @@ void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t 
   } catch (const platform::MediaError& e) {
     throw EDirectShowError(FormatStr(kDirectShowError, e.Name()));
   }
-  const auto sound = std::make_shared<platform::MovieSoundStream>(mixer->OutputRate());
-  mixer->AddStream(sound);
+  const uint32_t soundRate = mixer->OutputRate();
+  const auto sound = std::make_shared<platform::MovieSoundStream>(soundRate);
   MovieScreen screen(*decoder);
   MovieRect = TRect{left, top, Saturate(int64_t{left} + width), Saturate(int64_t{top} + height)};
   activeMovie = ActiveMovie{this, &screen};
@@ -193,7 +223,76 @@ void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t 
   MoviePlaying = true;
   PlaceMovieWindow();
 
+  // The movie is read ahead of its clock: the next picture waits decoded
+  // until it is due, and sound is handed to the output a little before it is
+  // due, each block placed at its timestamp. Files store pictures well ahead
+  // of their sound; the decoder keeps what it reads past, so neither waits
+  // for the other.
+  StreamClock pictureClock;
+  StreamClock soundClock;
+  double endMs = 0;  // where the last picture or sound ends
+  const auto extendEnd = [&](double ms) {
+    if (std::isfinite(ms)) endMs = std::max(endMs, ms);
+  };
+  bool picturesLeft = decoder->HasPicture();
+  bool pictureWaiting = false;
+  bool pictureLater = false;
+  double pictureDue = 0;
+  const auto peekPicture = [&] {
+    pictureLater = false;
+    if (pictureWaiting || !picturesLeft) return;
+    switch (decoder->PeekPicture()) {
+      case platform::MovieDecoder::Read::Ok:
+        pictureWaiting = true;
+        pictureDue = pictureClock.Due(decoder->PictureTime());
+        extendEnd(pictureClock.EndOf(decoder->PictureTime() + decoder->PictureDuration()));
+        break;
+      case platform::MovieDecoder::Read::Later:
+        pictureLater = true;
+        break;
+      case platform::MovieDecoder::Read::End:
+        picturesLeft = false;
+        break;
+    }
+  };
+  bool soundLeft = decoder->HasSound();
+  bool soundLater = false;
+  bool soundWaiting = false;  // the decoder's last block of sound is not handed on yet
+  double soundDue = 0;
+  const auto feedSound = [&](double nowMs) {
+    soundLater = false;
+    for (;;) {
+      if (!soundWaiting && soundLeft) {
+        const platform::MovieDecoder::Read read = decoder->NextSound();
+        if (read == platform::MovieDecoder::Read::Later) {
+          soundLater = true;
+        } else if (read == platform::MovieDecoder::Read::End) {
+          soundLeft = false;
+        } else {
+          soundWaiting = true;
+          soundDue = soundClock.Due(decoder->SoundTime());
+          extendEnd(soundClock.EndOf(decoder->SoundEndTime()));
+        }
+      }
+      if (!soundWaiting || soundDue >= nowMs + kSoundLeadMs) return;
+      const std::vector<int16_t>& samples = decoder->Sound();
+      const auto atFrame = static_cast<uint64_t>(std::llround(soundDue * soundRate / 1000));
+      sound->Push(samples.data(), samples.size() / 2, atFrame);
+      soundWaiting = false;
+    }
+  };
+
+  // The first picture and sound are ready before the clock starts.
+  peekPicture();
+  feedSound(0);
+  mixer->AddStream(sound);
   uint32_t startTick = display_->Ticks();
+  const auto nowMs = [&] { return static_cast<double>(static_cast<int32_t>(display_->Ticks() - startTick)); };
+
+  // How the sound output moves on, to tell at the end whether it still plays.
+  uint64_t lastPlayed = sound->PlayedFrames();
+  uint32_t lastPlayedTick = display_->Ticks();
+
   // Messages are handled as in the frame wait (F4, F5, F12, quitting). While
   // the program is in the background the movie stands still with the cursor
   // shown; its clock resumes where it stopped.
@@ -209,68 +308,54 @@ void TGlimmerDraw::PlayMovie(const std::string& fileName, int32_t left, int32_t 
       ProcessMessages();
     }
     startTick += display_->Ticks() - pausedAt;
+    lastPlayedTick += display_->Ticks() - pausedAt;
     display_->ShowCursor(false);
     sound->SetPaused(false);
-  };
-  const auto waitUntil = [&](double dueMs) {
-    const uint32_t due = static_cast<uint32_t>(std::max(dueMs, 0.0));
-    for (;;) {
-      serve();
-      const uint32_t target = startTick + due;
-      if (static_cast<int32_t>(target - display_->Ticks()) <= 0) return;
-      display_->IdleUntil(target);
-    }
-  };
-
-  double shiftMs = 0;    // removed from timestamps after breaks in the file
-  double lastDueMs = 0;  // of the latest picture (or sound of a movie without pictures)
-  double endMs = 0;      // where the last picture or sound ends
-  const auto dueOf = [&](double seconds) {
-    double ms = std::isfinite(seconds) ? seconds * 1000 - shiftMs : lastDueMs;
-    if (ms > lastDueMs + kMaxGapMs || ms < lastDueMs - 1000) {
-      shiftMs += ms - lastDueMs;
-      ms = lastDueMs;
-    }
-    lastDueMs = std::max(lastDueMs, ms);
-    return ms;
-  };
-  const auto extendEnd = [&](double seconds) {
-    if (!std::isfinite(seconds)) return;
-    endMs = std::max(endMs, std::min(seconds * 1000 - shiftMs, lastDueMs + kMaxGapMs));
   };
 
   uint32_t lastShown = display_->Ticks();
   bool shownAny = false;
   for (;;) {
     serve();
-    const platform::MovieDecoder::Step step = decoder->Next();
-    if (step == platform::MovieDecoder::Step::End) break;
-    if (step == platform::MovieDecoder::Step::Picture) {
-      const double due = dueOf(decoder->PictureTime());
-      extendEnd(decoder->PictureTime() + decoder->PictureDuration());
-      waitUntil(due);
-      const double lateMs = static_cast<double>(static_cast<int32_t>(display_->Ticks() - startTick)) - due;
+    feedSound(nowMs());
+    peekPicture();
+    if (pictureWaiting && pictureDue <= nowMs()) {
+      decoder->TakePicture();
+      pictureWaiting = false;
+      const double lateMs = nowMs() - pictureDue;
       if (!shownAny || lateMs <= kLateMs || display_->Ticks() - lastShown >= kMaxDropMs) {
         screen.Show(*this, *display_, true);
         lastShown = display_->Ticks();
         shownAny = true;
       }
       display_->FrameWaitBegins();
-    } else {
-      const std::vector<int16_t>& samples = decoder->Sound();
-      sound->Push(samples.data(), samples.size() / 2);
-      if (!decoder->HasPicture()) {
-        const double due = dueOf(decoder->SoundTime());
-        extendEnd(decoder->SoundEndTime());
-        waitUntil(due - kSoundLeadMs);
-        display_->FrameWaitBegins();
+      continue;
+    }
+    // When to look again: the next picture, the next sound, or the end.
+    double wakeMs = INFINITY;
+    if (pictureWaiting) wakeMs = pictureDue;
+    if (soundWaiting) wakeMs = std::min(wakeMs, soundDue - kSoundLeadMs);
+    if (pictureLater || soundLater) wakeMs = std::min(wakeMs, nowMs() + kRetryMs);
+    if (!std::isfinite(wakeMs)) {
+      // Everything is read: the movie ends when its last picture and its
+      // sound have had their time and the queued sound has played out.
+      if (nowMs() < endMs) {
+        wakeMs = endMs;
       } else {
-        extendEnd(decoder->SoundEndTime());
+        const uint64_t played = sound->PlayedFrames();
+        if (played != lastPlayed) {
+          lastPlayed = played;
+          lastPlayedTick = display_->Ticks();
+        }
+        if (sound->QueuedFrames() == 0 || display_->Ticks() - lastPlayedTick >= kSoundStallMs) break;
+        wakeMs = nowMs() + kRetryMs;
       }
     }
+    // The clock always moves on, however odd the timestamps.
+    wakeMs = std::clamp(wakeMs, nowMs() + 1, 2147483647.0);
+    if (!decoder->HasPicture()) display_->FrameWaitBegins();
+    display_->IdleUntil(startTick + static_cast<uint32_t>(wakeMs));
   }
-  // The movie ends when its last picture and its sound have had their time.
-  waitUntil(endMs);
 }
 
 }  // namespace kestrel

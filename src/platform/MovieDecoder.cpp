@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <mutex>
 #include <new>
 
@@ -26,6 +27,10 @@ namespace {
 constexpr const char* kMovieFormats = "avi,mpeg,mpegts,mpegvideo,m4v,asf,mov,matroska,ogg";
 // Packets read without any picture or sound coming out before the file is taken as ended.
 constexpr int kMaxPacketsWithoutOutput = 100000;
+// Bound of the packets of one stream kept while reading ahead for the other:
+// far more than the second or so by which files store one ahead.
+constexpr size_t kMaxKeptPacketBytes = size_t{16} << 20;
+constexpr size_t kMaxKeptPackets = 8192;
 
 void QuietLibraryOnce() {
   static std::once_flag once;
@@ -63,15 +68,50 @@ double Seconds(int64_t timestamp, AVRational timeBase) { return static_cast<doub
 
 bool MoviePlaybackAvailable() { return av_find_input_format("avi") != nullptr; }
 
+// One decoded stream with the packets read ahead for it.
+struct MovieDecoder::Track {
+  AVCodecContext* codec = nullptr;
+  int index = -1;
+  std::deque<AVPacket*> kept;  // read while looking for the other stream, not yet decoded
+  size_t keptBytes = 0;
+  bool flushSent = false;
+  bool ended = false;
+
+  ~Track() {
+    for (AVPacket* p : kept) av_packet_free(&p);
+    avcodec_free_context(&codec);
+  }
+  bool Open() const { return codec != nullptr && !ended; }
+  bool Full() const { return keptBytes >= kMaxKeptPacketBytes || kept.size() >= kMaxKeptPackets; }
+  void Keep(AVPacket* packet) {
+    AVPacket* copy = av_packet_alloc();
+    if (copy == nullptr) throw std::bad_alloc();
+    av_packet_move_ref(copy, packet);
+    try {
+      kept.push_back(copy);
+    } catch (...) {
+      av_packet_free(&copy);
+      throw;
+    }
+    keptBytes += static_cast<size_t>(std::max(copy->size, 0));
+  }
+  // Sends the packet to the decoder; false when the decoder must give out frames first.
+  bool Send(const AVPacket* packet) {
+    const int sent = avcodec_send_packet(codec, packet);
+    CheckMemory(sent);
+    return sent != AVERROR(EAGAIN);  // a damaged packet is refused and skipped
+  }
+};
+
 struct MovieDecoder::State {
   AVFormatContext* format = nullptr;
-  AVCodecContext* video = nullptr;
-  AVCodecContext* audio = nullptr;
-  int videoIndex = -1;
-  int audioIndex = -1;
+  Track video;
+  Track audio;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;    // scratch for decoding
-  AVFrame* picture = nullptr;  // the last picture delivered
+  AVFrame* waiting = nullptr;  // the picture decoded ahead
+  bool hasWaiting = false;
+  AVFrame* picture = nullptr;  // the picture taken last
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   // The input the resampler was made for.
@@ -80,21 +120,62 @@ struct MovieDecoder::State {
   AVChannelLayout resamplerLayout{};
   uint32_t soundRate = 0;
   double startTime = 0;  // seconds of the container's first timestamp
-  bool videoPending = false;
-  bool audioPending = false;
   bool endOfFile = false;
-  bool flushed = false;
 
   ~State() {
     sws_freeContext(scaler);
     swr_free(&resampler);
     av_channel_layout_uninit(&resamplerLayout);
     av_frame_free(&picture);
+    av_frame_free(&waiting);
     av_frame_free(&frame);
     av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
     avformat_close_input(&format);
+  }
+
+  // Decodes the next frame of `track` into `out`, reading the file as far as
+  // needed and keeping the other stream's packets met on the way.
+  Read Receive(Track& track, AVFrame* out) {
+    if (!track.Open()) return Read::End;
+    Track& other = &track == &video ? audio : video;
+    for (int budget = 0; budget < kMaxPacketsWithoutOutput; ++budget) {
+      const int received = avcodec_receive_frame(track.codec, out);
+      if (received >= 0) return Read::Ok;
+      CheckMemory(received);
+      if (received == AVERROR_EOF || track.flushSent) break;
+      // Any other refusal wants more input (a damaged frame is skipped).
+      if (!track.kept.empty()) {
+        AVPacket* next = track.kept.front();
+        if (!track.Send(next)) continue;
+        track.kept.pop_front();
+        track.keptBytes -= static_cast<size_t>(std::max(next->size, 0));
+        av_packet_free(&next);
+        continue;
+      }
+      if (endOfFile) {
+        avcodec_send_packet(track.codec, nullptr);  // drains what the decoder still holds
+        track.flushSent = true;
+        continue;
+      }
+      if (other.Open() && other.Full()) return Read::Later;
+      const int read = av_read_frame(format, packet);
+      if (read < 0) {
+        CheckMemory(read);
+        endOfFile = true;  // the end, or a read error, which ends the movie the same way
+        continue;
+      }
+      if (packet->stream_index == track.index) {
+        if (!track.Send(packet)) {
+          track.Keep(packet);
+          continue;
+        }
+      } else if (packet->stream_index == other.index && other.Open()) {
+        other.Keep(packet);
+      }
+      av_packet_unref(packet);
+    }
+    track.ended = true;
+    return Read::End;
   }
 
   // Makes the resampler anew when a frame's format differs from the last one's.
@@ -160,62 +241,65 @@ MovieDecoder::MovieDecoder(const std::string& path, uint32_t soundRate) : state_
   if (video >= 0 && (s.format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
     const AVCodecParameters* p = s.format->streams[video]->codecpar;
     if (p->width <= kMaxMovieSide && p->height <= kMaxMovieSide) {
-      s.video = OpenDecoder(s.format->streams[video]);
-      if (s.video != nullptr) s.videoIndex = video;
+      s.video.codec = OpenDecoder(s.format->streams[video]);
+      if (s.video.codec != nullptr) s.video.index = video;
     }
   }
   const int audio = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, video >= 0 ? video : -1, nullptr, 0);
   if (audio >= 0) {
-    s.audio = OpenDecoder(s.format->streams[audio]);
-    if (s.audio != nullptr) s.audioIndex = audio;
+    s.audio.codec = OpenDecoder(s.format->streams[audio]);
+    if (s.audio.codec != nullptr) s.audio.index = audio;
   }
-  if (s.video == nullptr && s.audio == nullptr) throw MediaError("VFW_E_CANNOT_RENDER");
+  if (s.video.codec == nullptr && s.audio.codec == nullptr) throw MediaError("VFW_E_CANNOT_RENDER");
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
+  s.waiting = av_frame_alloc();
   s.picture = av_frame_alloc();
-  if (s.packet == nullptr || s.frame == nullptr || s.picture == nullptr) throw std::bad_alloc();
+  if (s.packet == nullptr || s.frame == nullptr || s.waiting == nullptr || s.picture == nullptr)
+    throw std::bad_alloc();
 }
 
 MovieDecoder::~MovieDecoder() = default;
 
-bool MovieDecoder::HasPicture() const { return state_->video != nullptr; }
+bool MovieDecoder::HasPicture() const { return state_->video.codec != nullptr; }
 
-bool MovieDecoder::HasSound() const { return state_->audio != nullptr; }
+bool MovieDecoder::HasSound() const { return state_->audio.codec != nullptr; }
 
-bool MovieDecoder::ReceivePicture() {
+MovieDecoder::Read MovieDecoder::PeekPicture() {
   State& s = *state_;
-  const int result = avcodec_receive_frame(s.video, s.frame);
-  if (result < 0) {
-    CheckMemory(result);
-    s.videoPending = false;
-    return false;
-  }
-  AVStream* stream = s.format->streams[s.videoIndex];
-  const AVRational rate = av_guess_frame_rate(s.format, stream, s.frame);
+  if (s.hasWaiting) return Read::Ok;
+  const Read read = s.Receive(s.video, s.waiting);
+  if (read != Read::Ok) return read;
+  AVStream* stream = s.format->streams[s.video.index];
+  const AVRational rate = av_guess_frame_rate(s.format, stream, s.waiting);
   const double duration = (rate.num > 0 && rate.den > 0) ? av_q2d(av_inv_q(rate)) : 0.0;
-  const int64_t timestamp = s.frame->best_effort_timestamp;
+  const int64_t timestamp = s.waiting->best_effort_timestamp;
   if (timestamp != AV_NOPTS_VALUE)
     pictureTime_ = Seconds(timestamp, stream->time_base) - s.startTime;
   else
     pictureTime_ += pictureDuration_;
   pictureDuration_ = duration;
-  av_frame_unref(s.picture);
-  av_frame_move_ref(s.picture, s.frame);
-  return true;
+  s.hasWaiting = true;
+  return Read::Ok;
 }
 
-bool MovieDecoder::ReceiveSound() {
+void MovieDecoder::TakePicture() {
   State& s = *state_;
-  const int result = avcodec_receive_frame(s.audio, s.frame);
-  if (result < 0) {
-    CheckMemory(result);
-    s.audioPending = false;
-    return false;
-  }
+  if (!s.hasWaiting) return;
+  av_frame_unref(s.picture);
+  av_frame_move_ref(s.picture, s.waiting);
+  s.hasWaiting = false;
+}
+
+MovieDecoder::Read MovieDecoder::NextSound() {
+  State& s = *state_;
+  const Read read = s.Receive(s.audio, s.frame);
+  if (read != Read::Ok) return read;
   sound_.clear();
-  AVStream* stream = s.format->streams[s.audioIndex];
+  AVStream* stream = s.format->streams[s.audio.index];
   const int64_t timestamp = s.frame->best_effort_timestamp;
   soundTime_ = timestamp != AV_NOPTS_VALUE ? Seconds(timestamp, stream->time_base) - s.startTime : soundEndTime_;
+  soundEndTime_ = soundTime_;
   if (s.frame->sample_rate > 0)
     soundEndTime_ = soundTime_ + static_cast<double>(s.frame->nb_samples) / s.frame->sample_rate;
   if (s.frame->nb_samples > 0 && s.PrepareResampler(s.frame)) {
@@ -230,41 +314,7 @@ bool MovieDecoder::ReceiveSound() {
     }
   }
   av_frame_unref(s.frame);
-  return true;
-}
-
-MovieDecoder::Step MovieDecoder::Next() {
-  State& s = *state_;
-  for (int budget = 0; budget < kMaxPacketsWithoutOutput; ++budget) {
-    if (s.videoPending && ReceivePicture()) return Step::Picture;
-    if (s.audioPending && ReceiveSound()) return Step::Sound;
-    if (s.flushed) return Step::End;
-    if (s.endOfFile) {
-      // Drains what the decoders still hold.
-      if (s.video != nullptr) s.videoPending = avcodec_send_packet(s.video, nullptr) >= 0;
-      if (s.audio != nullptr) s.audioPending = avcodec_send_packet(s.audio, nullptr) >= 0;
-      s.flushed = true;
-      continue;
-    }
-    const int read = av_read_frame(s.format, s.packet);
-    if (read < 0) {
-      CheckMemory(read);
-      s.endOfFile = true;  // the end, or a read error, which ends the movie the same way
-      continue;
-    }
-    // A damaged packet is refused by its decoder and skipped.
-    if (s.packet->stream_index == s.videoIndex && s.video != nullptr) {
-      const int sent = avcodec_send_packet(s.video, s.packet);
-      CheckMemory(sent);
-      s.videoPending = sent >= 0;
-    } else if (s.packet->stream_index == s.audioIndex && s.audio != nullptr) {
-      const int sent = avcodec_send_packet(s.audio, s.packet);
-      CheckMemory(sent);
-      s.audioPending = sent >= 0;
-    }
-    av_packet_unref(s.packet);
-  }
-  return Step::End;
+  return Read::Ok;
 }
 
 bool MovieDecoder::ScalePicture(uint16_t* pixels, int width, int height, int rowStride) {
@@ -288,12 +338,20 @@ void MovieSoundStream::MixInto(float* accumulator, size_t frames) {
   const size_t n = std::min(frames, queue_.size() / 2);
   for (size_t i = 0; i < n * 2; ++i) accumulator[i] += static_cast<float>(queue_[i]);
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n * 2));
+  played_ += frames;  // a dry queue plays silence, and time goes on
 }
 
-void MovieSoundStream::Push(const int16_t* samples, size_t frames) {
+void MovieSoundStream::Push(const int16_t* samples, size_t frames, uint64_t atFrame) {
   std::lock_guard<std::mutex> lock(mutex_);
-  queue_.insert(queue_.end(), samples, samples + frames * 2);
   const size_t limit = static_cast<size_t>(rate_) * kMaxQueuedSeconds * 2;
+  // Sound blocks of a file rarely meet to the frame; a gap shorter than this is no silence.
+  const uint64_t tolerance = rate_ / 100;
+  const uint64_t queuedEnd = played_ + queue_.size() / 2;
+  if (atFrame > queuedEnd + tolerance) {
+    const uint64_t gap = std::min<uint64_t>(atFrame - queuedEnd, limit / 2);
+    queue_.insert(queue_.end(), static_cast<size_t>(gap) * 2, int16_t{0});
+  }
+  queue_.insert(queue_.end(), samples, samples + frames * 2);
   if (queue_.size() > limit)
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - limit));
 }
@@ -306,6 +364,11 @@ void MovieSoundStream::SetPaused(bool paused) {
 size_t MovieSoundStream::QueuedFrames() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size() / 2;
+}
+
+uint64_t MovieSoundStream::PlayedFrames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return played_;
 }
 
 }  // namespace kestrel::platform

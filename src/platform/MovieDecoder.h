@@ -22,12 +22,16 @@ constexpr int kMaxMovieSide = 4096;
 // True when the movie decoders can be used at all (the AVI reader is present).
 bool MoviePlaybackAvailable();
 
-// Reads one movie file in order, one picture or one block of sound at a time.
+// Reads one movie file: its pictures and its sound, each in its own order.
+// A file may store one of them well ahead of the other (MPEG program streams
+// put pictures up to a second before their sound), so the packets read past
+// while looking for one are kept for the other, up to a bound.
 // Main thread only.
 class MovieDecoder {
  public:
-  // What Next delivered.
-  enum class Step { Picture, Sound, End };
+  // What a read delivered: Ok, Later (the other stream's packets kept so far
+  // reached their bound: take some of them first) or End (no more of it).
+  enum class Read { Ok, Later, End };
 
   // Opens `path` as a local file of one of the common movie containers (no
   // other protocol, no playlists); sound comes out as 16-bit stereo at
@@ -41,27 +45,34 @@ class MovieDecoder {
 
   bool HasPicture() const;
   bool HasSound() const;
-  // Reads and decodes until the next picture or block of sound; End once the
-  // file is exhausted. Damaged packets are skipped. Never raises but std::bad_alloc.
-  Step Next();
-  // Seconds from the movie's start to the picture Next delivered last.
+
+  // Decodes the next picture ahead, to wait until it is due; Ok at once when
+  // one waits already. Damaged packets are skipped; a read error ends the
+  // file like its end. Never raises but std::bad_alloc.
+  Read PeekPicture();
+  // Seconds from the movie's start to the waiting picture, and how long it
+  // stays (from the stream's frame rate; 0 when unknown).
   double PictureTime() const { return pictureTime_; }
-  // How long that picture stays, in seconds (from the stream's frame rate; 0 when unknown).
   double PictureDuration() const { return pictureDuration_; }
-  // Seconds from the movie's start to the beginning and to the end of the sound Next delivered last.
+  // The waiting picture becomes the one ScalePicture scales.
+  void TakePicture();
+
+  // Decodes the next block of sound, like PeekPicture.
+  Read NextSound();
+  // Seconds from the movie's start to the beginning and to the end of the sound NextSound delivered last.
   double SoundTime() const { return soundTime_; }
   double SoundEndTime() const { return soundEndTime_; }
-  // The sound Next delivered last: interleaved stereo frames at the sound rate.
+  // The sound NextSound delivered last: interleaved stereo frames at the sound rate.
   const std::vector<int16_t>& Sound() const { return sound_; }
-  // Scales the last picture to width x height RGB565 pixels into `pixels`
-  // (rowStride bytes per row); false when there is no picture yet or the size
-  // is outside 1..kMaxMovieSide.
+
+  // Scales the picture taken last to width x height RGB565 pixels into
+  // `pixels` (rowStride bytes per row); false when none was taken yet or the
+  // size is outside 1..kMaxMovieSide.
   bool ScalePicture(uint16_t* pixels, int width, int height, int rowStride);
 
  private:
   struct State;
-  bool ReceivePicture();
-  bool ReceiveSound();
+  struct Track;
 
   std::unique_ptr<State> state_;
   double pictureTime_ = 0;
@@ -71,7 +82,9 @@ class MovieDecoder {
   std::vector<int16_t> sound_;
 };
 
-// A voice of the mixer that plays queued stereo sound at the mixer's rate.
+// A voice of the mixer that plays queued stereo sound at the mixer's rate,
+// each block at its place on the stream's own time line: frames mixed since
+// the stream was added, silence included, not counting pauses.
 // Push and SetPaused come from the main thread; the queue has its own lock.
 class MovieSoundStream : public StreamSource {
  public:
@@ -81,16 +94,21 @@ class MovieSoundStream : public StreamSource {
 
   explicit MovieSoundStream(uint32_t rate) : rate_(rate) {}
   void MixInto(float* accumulator, size_t frames) override;
-  // Appends interleaved stereo frames.
-  void Push(const int16_t* samples, size_t frames);
-  // While paused the stream plays nothing and keeps its queue.
+  // Queues interleaved stereo frames that start `atFrame` frames into the
+  // time line. A gap after the sound queued before is filled with silence;
+  // sound that comes late follows the queued sound at once, whole.
+  void Push(const int16_t* samples, size_t frames, uint64_t atFrame);
+  // While paused the stream plays nothing, keeps its queue and its time line stands still.
   void SetPaused(bool paused);
   size_t QueuedFrames() const;
+  // Frames of the time line mixed so far.
+  uint64_t PlayedFrames() const;
 
  private:
   uint32_t rate_;
   mutable std::mutex mutex_;
-  std::deque<int16_t> queue_;  // interleaved left, right
+  std::deque<int16_t> queue_;  // interleaved left, right; its first frame plays next
+  uint64_t played_ = 0;
   bool paused_ = false;
 };
 

@@ -143,10 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     MovieDecoder decoder(ScratchPath(), 48000);
     std::vector<uint16_t> pixels(64 * 48);
-    for (int step = 0; step < 200; ++step) {
-      const MovieDecoder::Step s = decoder.Next();
-      if (s == MovieDecoder::Step::End) break;
-      if (s == MovieDecoder::Step::Picture) decoder.ScalePicture(pixels.data(), 64, 48, 64 * 2);
+    bool pictures = true, sound = true;
+    for (int step = 0; step < 200 && (pictures || sound); ++step) {
+      const MovieDecoder::Read p = decoder.PeekPicture();
+      if (p == MovieDecoder::Read::Ok) {
+        decoder.TakePicture();
+        decoder.ScalePicture(pixels.data(), 64, 48, 64 * 2);
+      }
+      pictures = p != MovieDecoder::Read::End;
+      sound = decoder.NextSound() != MovieDecoder::Read::End;
     }
   } catch (const kestrel::platform::MediaError&) {
   } catch (const std::bad_alloc&) {

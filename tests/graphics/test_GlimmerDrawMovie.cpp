@@ -1,10 +1,14 @@
 // Movie playback on the headless display: a short AVI made here with ffmpeg
 // plays to its end with its pictures presented over the board in order and
-// its sound mixed; placement doubles with the zoomed presentation; the
-// display keys still act; the movie stands still in the background; files
-// that are not movies raise the DirectShow error; the clock is reset after.
+// its sound mixed; the sound of an MPEG program stream (stored after its
+// pictures) starts on time and plays out whole; placement doubles with the
+// zoomed presentation; the display keys still act; the movie stands still in
+// the background; files that are not movies raise the DirectShow error; the
+// clock is reset after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +41,8 @@ Shade ShadeOf(uint16_t pixel, uint16_t board) {
 
 // A headless display that remembers every presentation: when, whether the
 // program was in the foreground, where, and the shade at a few points; it
-// also pulls the movie's sound as a sound card would.
+// also pulls the movie's sound as a sound card would, as much as its virtual
+// clock moves on, and keeps what it heard.
 class RecordingDisplay : public platform::HeadlessDisplay {
  public:
   struct Shown {
@@ -54,11 +59,38 @@ class RecordingDisplay : public platform::HeadlessDisplay {
     for (const auto& [x, y] : probes)
       s.probes.push_back(x < width && y < height ? LastImage()[static_cast<size_t>(y) * width + x] : 0);
     shown.push_back(s);
-    if (mixer) {
-      std::vector<int16_t> out(4800 * 2);
-      mixer->Mix(out.data(), 4800);
-      soundHeard = std::max(soundHeard, test::Rms(out, 0, 2));
+  }
+  void IdleUntil(uint32_t tick) override {
+    const uint32_t from = Ticks();
+    HeadlessDisplay::IdleUntil(tick);
+    Hear(Ticks() - from);
+  }
+  void Sleep(uint32_t ms) override {
+    HeadlessDisplay::Sleep(ms);
+    Hear(ms);
+  }
+  void WaitEvent() override {
+    const uint32_t from = Ticks();
+    HeadlessDisplay::WaitEvent();
+    Hear(Ticks() - from);
+  }
+
+  // Starts listening to a new sound output: what is heard from now on.
+  void Listen(std::shared_ptr<platform::Mixer> output) {
+    mixer = std::move(output);
+    heard.clear();
+    heardMs_ = 0;
+  }
+  // The loudest 100 ms heard (root mean square of the left channel).
+  double SoundHeard() const {
+    double loudest = 0;
+    const size_t block = mixer ? mixer->OutputRate() / 10 : 4800;
+    for (size_t i = 0; i + block * 2 <= heard.size(); i += block * 2) {
+      const std::vector<int16_t> part(heard.begin() + static_cast<std::ptrdiff_t>(i),
+                                      heard.begin() + static_cast<std::ptrdiff_t>(i + block * 2));
+      loudest = std::max(loudest, test::Rms(part, 0, 2));
     }
+    return loudest;
   }
   void ShowCursor(bool visible) override {
     HeadlessDisplay::ShowCursor(visible);
@@ -68,8 +100,21 @@ class RecordingDisplay : public platform::HeadlessDisplay {
   std::vector<std::pair<int, int>> probes;  // presentation pixels
   std::vector<Shown> shown;
   std::shared_ptr<platform::Mixer> mixer;
-  double soundHeard = 0;
+  std::vector<int16_t> heard;  // interleaved stereo at the mixer's rate, from Listen on
   bool cursorShownInBackground = false;
+
+ private:
+  void Hear(uint32_t ms) {
+    if (!mixer || ms == 0) return;
+    heardMs_ += ms;
+    const size_t due = static_cast<size_t>(heardMs_ * mixer->OutputRate() / 1000);
+    const size_t frames = due - heard.size() / 2;
+    std::vector<int16_t> out(frames * 2);
+    mixer->Mix(out.data(), frames);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+
+  uint64_t heardMs_ = 0;
 };
 
 class GlimmerDrawMovieTest : public testing::Test {
@@ -95,7 +140,7 @@ class GlimmerDrawMovieTest : public testing::Test {
     ASSERT_FALSE(movie_.empty()) << "ffmpeg did not make the test movie";
     platform::SetAudioDeviceFactory([this] {
       auto device = std::make_unique<platform::HeadlessAudioDevice>(48000);
-      display_.mixer = device->GetMixer();
+      display_.Listen(device->GetMixer());
       return device;
     });
     draw_.SetFrameRate(60);
@@ -156,10 +201,46 @@ TEST_F(GlimmerDrawMovieTest, PlaysToItsEndWithItsPicturesPresentedInOrder) {
       break;
     }
   }
-  EXPECT_GT(display_.soundHeard, 1000.0);
+  EXPECT_GT(display_.SoundHeard(), 1000.0);
   // The board is shown again without the movie.
   EXPECT_EQ(display_.shown.back().probes[0], board_);
   ExpectCleanedUp();
+}
+
+// MPEG program streams store their pictures up to a second ahead of their
+// sound. The sound must still start at its timestamp, measured on the
+// virtual clock in what the mixer gave out, and play out whole before the
+// movie ends; a sound stream that begins later than the pictures waits for its time.
+TEST_F(GlimmerDrawMovieTest, MpegSoundStartsOnTimeAndPlaysOutWhole) {
+  for (const bool soundStreamStartsLate : {false, true}) {
+    SCOPED_TRACE(soundStreamStartsLate ? "sound stream starts late" : "silence, then the tone");
+    const std::string mpeg =
+        test::MakeMpegWithTone(folder_, "tone.mpg", 2.0, 0.5, soundStreamStartsLate);
+    ASSERT_FALSE(mpeg.empty());
+    const uint32_t before = display_.Ticks();
+    draw_.PlayMovie(mpeg, 0, 0, 160, 120);
+    EXPECT_LE(display_.Ticks() - before, 2300u);
+
+    const std::vector<int16_t>& heard = display_.heard;
+    const double msPerFrame = 1000.0 / display_.mixer->OutputRate();
+    const auto loud = [&](size_t frame) { return std::abs(heard[frame * 2]) > 1000; };
+    size_t first = 0;
+    while (first < heard.size() / 2 && !loud(first)) ++first;
+    ASSERT_LT(first, heard.size() / 2) << "no sound came out";
+    size_t last = heard.size() / 2 - 1;
+    while (!loud(last)) --last;
+    // The tone starts half a second into the movie (the encoder shifts it by about 10 ms).
+    EXPECT_NEAR(first * msPerFrame, 500.0, 50.0);
+    // All of its 1.5 seconds came out, without a hole.
+    EXPECT_GE((last - first) * msPerFrame, 1470.0);
+    size_t longestQuiet = 0;
+    for (size_t i = first, quiet = 0; i <= last; ++i) {
+      quiet = loud(i) ? 0 : quiet + 1;
+      longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet * msPerFrame, 5.0);
+    ExpectCleanedUp();
+  }
 }
 
 TEST_F(GlimmerDrawMovieTest, MovieWindowDoublesOnTheZoomedPresentation) {
