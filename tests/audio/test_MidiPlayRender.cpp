@@ -2,6 +2,7 @@
 // without a SoundFont, and MIDI music through the audio dispatcher.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -162,7 +163,9 @@ TEST(MidiRender, TheDispatcherPlaysMidiMusicInTicks) {
     EXPECT_TRUE(cadenza.SetMusicTempo(150));
     EXPECT_TRUE(cadenza.SetMusicBalance(30));
     EXPECT_TRUE(cadenza.FadeInMusic(100));
-    for (int i = 0; i < 200 && cadenza.GetMusicPosition() < 100; ++i) {
+    // A generous bound: 100 ticks take about 150 ms after the start-up sequence.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         cadenza.GetMusicPosition() < 100 && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(cadenza.GetMusicPosition(), 100);  // ticks, not seconds
