@@ -16,6 +16,7 @@
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/MidiOut.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Base.h"
@@ -74,6 +75,8 @@ void InstallProbe(Scene*& global, ProbeLog& log) {
 class GameMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No test here listens to music: no SoundFont is loaded.
+    platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
     probeDisplay = &display_;
     platform::SetActiveDisplay(&display_);
     test::WriteTestGame(game_.Path(), test::kTestGameIni);
@@ -84,6 +87,7 @@ class GameMainTest : public ::testing::Test {
   void TearDown() override {
     platform::SetActiveDisplay(nullptr);
     probeDisplay = nullptr;
+    platform::SetMidiOutFactory(nullptr);
   }
 
   Args WithProgram(const Args& rest) const {
