@@ -42,6 +42,8 @@ class HeadlessAudioDevice : public AudioDevice {
 
 // Output sample rate of the real device, in Hz.
 constexpr uint32_t kDeviceSampleRate = 48000;
+// Frames the real device asks the mixer for at a time.
+constexpr size_t kDeviceBlockFrames = 1024;
 
 // Opens SDL's default audio device (48 kHz, stereo, 16-bit) fed by a new mixer;
 // null when there is no audio device. Only SDL's audio subsystem is started and

@@ -28,7 +28,7 @@ class SdlAudioDevice : public AudioDevice {
     want.freq = static_cast<int>(kDeviceSampleRate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = static_cast<Uint16>(kDeviceBlockFrames);
     want.callback = &SdlAudioDevice::Callback;
     want.userdata = GetMixer().get();
     SDL_AudioSpec have{};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -67,15 +68,38 @@ class RecordingMidiOut : public MidiOut {
 // MIDI SoundFont "/usr/share/sounds/sf2/FluidR3_GM.sf2".
 std::vector<std::string> SoundFontCandidates();
 
+// A clock in microseconds.
+using MicrosecondClock = std::function<int64_t()>;
+
+// A MIDI output that plays nothing: whole-program tests that do not listen
+// to music use it instead of loading a SoundFont.
+class SilentMidiOut : public MidiOut {
+ public:
+  void ShortMessage(uint32_t) override {}
+  void LongMessage(const uint8_t*, size_t) override {}
+  void Reset() override {}
+};
+
 // Opens the FluidSynth synthesizer as a stream of `mixer` at its output rate,
 // with the first of `soundFonts` that loads. Without any the output is silent
 // and the reason is written once to stderr. Raises MidiError when the
 // synthesizer itself cannot be made.
+//
+// Each message sounds one device block (kDeviceBlockFrames) after the time
+// `clock` (the steady clock when empty) shows when it is sent, at its own
+// place within the mixed blocks; so the spacing of the sequencer's messages
+// survives into the sound.
 std::unique_ptr<MidiOut> OpenFluidSynthMidiOut(std::shared_ptr<Mixer> mixer,
-                                               const std::vector<std::string>& soundFonts);
+                                               const std::vector<std::string>& soundFonts,
+                                               MicrosecondClock clock = nullptr);
 
-// Opens the output game code uses: FluidSynth with SoundFontCandidates() on
-// a sound output of its own (OpenAudioDevice). Raises MidiError on failure.
+// Opens the output game code uses: the factory set by SetMidiOutFactory when
+// there is one, else FluidSynth with SoundFontCandidates() on a sound output
+// of its own (OpenAudioDevice). Raises MidiError on failure.
 std::unique_ptr<MidiOut> OpenMidiOut();
+
+// Replaces how OpenMidiOut makes the output (tests that run the whole program
+// install a SilentMidiOut); an empty function restores the default.
+void SetMidiOutFactory(std::function<std::unique_ptr<MidiOut>()> factory);
 
 }  // namespace kestrel::platform

@@ -1,11 +1,17 @@
 // FluidSynth behind MidiOut: the only file that includes FluidSynth. The
 // synthesizer is rendered by the mixer's audio thread as a stream, so MIDI
-// music mixes with every other sound.
+// music mixes with every other sound; messages wait for their own place in
+// the sound instead of all starting at the next device block.
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include "platform/AudioDevice.h"
@@ -35,17 +41,123 @@ void ReportSilence(const std::string& why) {
   if (!reported.exchange(true)) std::fprintf(stderr, "Kestrel: MIDI music is silent: %s\n", why.c_str());
 }
 
-// The synthesizer's samples as a stream of the mixer.
-class FluidStream : public StreamSource {
+int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A message as the sequencer sent it, stamped with the clock time it was sent.
+struct TimedMessage {
+  int64_t sentUs = 0;
+  uint32_t shortMessage = 0;   // when `bytes` is empty
+  std::vector<uint8_t> bytes;  // a system-exclusive message, from its F0 on
+};
+
+// Hands one message to the synthesizer.
+void Apply(fluid_synth_t* synth, const TimedMessage& message) {
+  if (!message.bytes.empty()) {
+    const std::vector<uint8_t>& bytes = message.bytes;
+    // FluidSynth takes the body without the framing F0 and F7.
+    size_t length = bytes.size() - 1;
+    if (bytes.back() == 0xF7) --length;
+    if (length > 0) {
+      fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(length), nullptr,
+                        nullptr, nullptr, 0);
+    }
+    return;
+  }
+  const uint32_t m = message.shortMessage;
+  const int status = static_cast<int>(m & 0xFF);
+  const int channel = status & 0x0F;
+  const int data1 = static_cast<int>((m >> 8) & 0x7F);
+  const int data2 = static_cast<int>((m >> 16) & 0x7F);
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;  // velocity 0 is a note-off
+    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
+    default: break;  // running-status data or system messages: not channel messages
+  }
+}
+
+// The synthesizer as a stream of the mixer, playing each message at its own
+// place in the sound rather than at the start of the next device block.
+//
+// A message sent at clock time t is due one device block later: at the frame
+// the audio clock reaches at t + latency. The audio clock ties frames to
+// clock time at an anchor (a frame and the time its block was asked for);
+// the anchor moves only when a block is asked for more than the latency away
+// from where the clock expects it (a stalled device, a drifting sound card),
+// so the ordinary jitter of the audio thread does not move the notes. Each
+// block is rendered in slices that end where the next message is due, on
+// FluidSynth's own block grid, whose 64 frames are the finest step at which
+// it starts a note.
+class TimedSynth : public StreamSource {
  public:
-  explicit FluidStream(fluid_synth_t* synth) : synth_(synth) {}
+  // Messages kept while nothing pulls the sound (a device that never plays):
+  // past this the oldest is applied at once, so memory stays bounded.
+  static constexpr size_t kMaxPending = 4096;
+
+  TimedSynth(fluid_synth_t* synth, uint32_t rate, MicrosecondClock clock, size_t latencyFrames)
+      : synth_(synth),
+        rate_(std::max<uint32_t>(rate, 1)),
+        clock_(std::move(clock)),
+        latencyFrames_(static_cast<int64_t>(latencyFrames)),
+        grid_(std::max(fluid_synth_get_internal_bufsize(synth), 1)) {}
+
+  void Queue(TimedMessage message) {
+    message.sentUs = clock_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.size() >= kMaxPending) {
+      Apply(synth_, pending_.front());
+      pending_.pop_front();
+    }
+    pending_.push_back(std::move(message));
+  }
+
+  // Forgets every message not yet played.
+  void DropPending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+  }
 
   void MixInto(float* accumulator, size_t frames) override {
     if (left_.size() < frames) {
       left_.resize(frames);
       right_.resize(frames);
     }
-    fluid_synth_write_float(synth_, static_cast<int>(frames), left_.data(), 0, 1, right_.data(), 0, 1);
+    const int64_t now = clock_();
+    const int64_t expected = anchorUs_ + (rendered_ - anchorFrame_) * 1000000 / rate_;
+    const int64_t latencyUs = latencyFrames_ * 1000000 / rate_;
+    if (!anchored_ || now - expected > latencyUs || expected - now > latencyUs) {
+      anchored_ = true;
+      anchorUs_ = now;
+      anchorFrame_ = rendered_;
+    }
+    size_t done = 0;
+    while (done < frames) {
+      size_t slice = frames - done;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!pending_.empty()) {
+          const int64_t due = GridFrame(DueFrame(pending_.front().sentUs));
+          // A message applied now takes effect at the synthesizer's next block.
+          const int64_t effective = (rendered_ + grid_ - 1) / grid_ * grid_;
+          if (due > effective) {
+            slice = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(slice), due - rendered_));
+            break;
+          }
+          Apply(synth_, pending_.front());
+          pending_.pop_front();
+        }
+      }
+      fluid_synth_write_float(synth_, static_cast<int>(slice), left_.data() + done, 0, 1, right_.data() + done, 0, 1);
+      done += slice;
+      rendered_ += static_cast<int64_t>(slice);
+    }
     for (size_t i = 0; i < frames; ++i) {
       accumulator[i * 2] += left_[i] * 32767.0f;
       accumulator[i * 2 + 1] += right_[i] * 32767.0f;
@@ -53,15 +165,36 @@ class FluidStream : public StreamSource {
   }
 
  private:
+  // The frame of the audio clock at which a message sent at `sentUs` sounds.
+  int64_t DueFrame(int64_t sentUs) const {
+    return anchorFrame_ + latencyFrames_ + (sentUs - anchorUs_) * static_cast<int64_t>(rate_) / 1000000;
+  }
+  // The nearest start of a synthesizer block.
+  int64_t GridFrame(int64_t frame) const { return frame <= 0 ? 0 : (frame + grid_ / 2) / grid_ * grid_; }
+
   fluid_synth_t* synth_;
+  uint32_t rate_;
+  MicrosecondClock clock_;
+  int64_t latencyFrames_;
+  int64_t grid_;
+
+  std::mutex mutex_;  // guards pending_; the rest belongs to the audio thread
+  std::deque<TimedMessage> pending_;
+
+  int64_t rendered_ = 0;  // frames rendered since the start, the audio clock
+  bool anchored_ = false;
+  int64_t anchorUs_ = 0;
+  int64_t anchorFrame_ = 0;
   std::vector<float> left_;
   std::vector<float> right_;
 };
 
 class FluidSynthMidiOut : public MidiOut {
  public:
-  FluidSynthMidiOut(std::shared_ptr<Mixer> mixer, std::unique_ptr<AudioDevice> device)
-      : device_(std::move(device)), mixer_(std::move(mixer)) {}
+  FluidSynthMidiOut(std::shared_ptr<Mixer> mixer, std::unique_ptr<AudioDevice> device, MicrosecondClock clock)
+      : device_(std::move(device)),
+        mixer_(std::move(mixer)),
+        clock_(clock ? std::move(clock) : MicrosecondClock(SteadyMicroseconds)) {}
 
   ~FluidSynthMidiOut() override {
     // The audio thread stops calling the stream before the synthesizer goes.
@@ -105,67 +238,61 @@ class FluidSynthMidiOut : public MidiOut {
       synth_ = nullptr;
       return;
     }
-    stream_ = std::make_shared<FluidStream>(synth_);
+    stream_ = std::make_shared<TimedSynth>(synth_, mixer_->OutputRate(), clock_, kDeviceBlockFrames);
     mixer_->AddStream(stream_);
   }
 
   void ShortMessage(uint32_t message) override {
-    if (synth_ == nullptr) return;
-    const int status = static_cast<int>(message & 0xFF);
-    const int channel = status & 0x0F;
-    const int data1 = static_cast<int>((message >> 8) & 0x7F);
-    const int data2 = static_cast<int>((message >> 16) & 0x7F);
-    switch (status & 0xF0) {
-      case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-      case 0x90: fluid_synth_noteon(synth_, channel, data1, data2); break;  // velocity 0 is a note-off
-      case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
-      case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
-      case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
-      default: break;  // running-status data or system messages: not channel messages
-    }
+    if (stream_) stream_->Queue(TimedMessage{0, message, {}});
   }
 
   void LongMessage(const uint8_t* bytes, size_t size) override {
-    if (synth_ == nullptr || size < 2 || bytes[0] != 0xF0) return;
-    // FluidSynth takes the body without the framing F0 and F7.
-    size_t length = size - 1;
-    if (bytes[size - 1] == 0xF7) --length;
-    if (length == 0) return;
-    fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(length), nullptr, nullptr,
-                      nullptr, 0);
+    if (!stream_ || size < 2 || bytes[0] != 0xF0) return;
+    stream_->Queue(TimedMessage{0, 0, std::vector<uint8_t>(bytes, bytes + size)});
   }
 
   void Reset() override {
-    if (synth_ != nullptr) fluid_synth_system_reset(synth_);
+    if (!stream_) return;
+    stream_->DropPending();
+    fluid_synth_system_reset(synth_);
   }
 
  private:
   std::unique_ptr<AudioDevice> device_;  // when the output owns its sound output; freed last
   std::shared_ptr<Mixer> mixer_;
+  MicrosecondClock clock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
-  std::shared_ptr<FluidStream> stream_;
+  std::shared_ptr<TimedSynth> stream_;
 };
+
+std::function<std::unique_ptr<MidiOut>()>& Factory() {
+  static std::function<std::unique_ptr<MidiOut>()> factory;
+  return factory;
+}
 
 }  // namespace
 
 std::unique_ptr<MidiOut> OpenFluidSynthMidiOut(std::shared_ptr<Mixer> mixer,
-                                               const std::vector<std::string>& soundFonts) {
+                                               const std::vector<std::string>& soundFonts, MicrosecondClock clock) {
   if (!mixer) throw MidiError("No sound output for the software synthesizer");
-  auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), nullptr);
+  auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), nullptr, std::move(clock));
   out->Open(soundFonts);
   return out;
 }
 
 std::unique_ptr<MidiOut> OpenMidiOut() {
+  if (Factory()) {
+    if (auto out = Factory()()) return out;
+  }
   std::unique_ptr<AudioDevice> device = OpenAudioDevice();
   if (!device) throw MidiError("No sound output for the software synthesizer");
   std::shared_ptr<Mixer> mixer = device->GetMixer();
-  auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), std::move(device));
+  auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), std::move(device), nullptr);
   out->Open(SoundFontCandidates());
   return out;
 }
+
+void SetMidiOutFactory(std::function<std::unique_ptr<MidiOut>()> factory) { Factory() = std::move(factory); }
 
 }  // namespace kestrel::platform

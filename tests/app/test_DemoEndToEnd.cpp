@@ -23,9 +23,12 @@
 #include "fixtures/HeadlessImage.h"
 #include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/WaveFiles.h"
 #include "graphics/GlimmerDraw.h"
+#include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/MidiOut.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Base.h"
@@ -146,10 +149,26 @@ int RunDemoHeadless(const DemoFolder& demo, const std::vector<std::string>& argu
   return status;
 }
 
+// Hands the program's MIDI music to `out` while it lives: a silent output
+// for runs that do not listen to music (no SoundFont to load), or FluidSynth
+// on a headless device the test pulls.
+class ScopedMidiOut {
+ public:
+  explicit ScopedMidiOut(std::function<std::unique_ptr<platform::MidiOut>()> factory) {
+    platform::SetMidiOutFactory(std::move(factory));
+  }
+  ~ScopedMidiOut() { platform::SetMidiOutFactory(nullptr); }
+  ScopedMidiOut(const ScopedMidiOut&) = delete;
+  ScopedMidiOut& operator=(const ScopedMidiOut&) = delete;
+};
+
+std::unique_ptr<platform::MidiOut> Silent() { return std::make_unique<platform::SilentMidiOut>(); }
+
 // This test grows as scenes land: today New Game stops at the field scene,
 // which is not built yet, so the run ends through the application's error
 // handler. When the field scene exists, the script goes on to walk the town.
 TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
+  ScopedMidiOut silent(Silent);
   DemoFolder demo;
   ObservedDisplay display;
   TitleState title;
@@ -186,6 +205,67 @@ TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
   EXPECT_EQ(display.ExitCode(), 1);
   EXPECT_EQ(MainDraw, nullptr);
   EXPECT_EQ(TitleScene, nullptr);
+}
+
+bool HaveSoundFont() {
+  for (const std::string& candidate : platform::SoundFontCandidates()) {
+    if (fs::is_regular_file(candidate)) return true;
+  }
+  return false;
+}
+
+// Pulls the MIDI music's sound block by block at about the pace a sound card
+// would, until a block is loud (`loud`) or silent, or a generous bound passes;
+// true when such a block came.
+bool PullUntil(platform::HeadlessAudioDevice& device, bool loud) {
+  for (const auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
+    const std::vector<int16_t> block = device.Pull(platform::kDeviceBlockFrames);
+    const double rms = test::Rms(block, 0, 1);
+    if (loud ? rms > 100.0 : rms == 0.0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The title's MIDI theme reaches the mixer while the title shows, and Shut
+// Down fades it out to silence before the program ends.
+TEST(DemoEndToEnd, HeadlessTitleMusicPlaysAndShutDownFadesItOut) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  auto music = std::make_shared<platform::HeadlessAudioDevice>(platform::kDeviceSampleRate);
+  ScopedMidiOut synth([music] {
+    return platform::OpenFluidSynthMidiOut(music->GetMixer(), platform::SoundFontCandidates());
+  });
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool musicAtTitle = false;
+  bool shutDownChosen = false;
+  bool silentAfterFade = false;
+  const int status = RunDemoHeadless(
+      demo, {}, display, title,
+      [&] {
+        musicAtTitle = PullUntil(*music, true);
+        // Down past the greyed-out Continue to Shut Down, then Decision.
+        std::vector<platform::HeadlessFrame> script(21);
+        script[0].held = {vk::kDown};
+        script[10].held = {vk::kDown};
+        script[20].taps = {vk::kReturn};
+        display.Script(script);
+      },
+      [&] {
+        // The screen fades out after Shut Down: the music fades meanwhile.
+        if (shutDownChosen || !TitleScene || TitleScene->CommandWindow.CursorIndex != TZetTitleScene::kShutdownRow ||
+            !MainDraw || !MainDraw->Board || MainDraw->Board->Brightness == 100)
+          return;
+        shutDownChosen = true;
+        silentAfterFade = PullUntil(*music, false);
+      });
+  ASSERT_TRUE(title.shown) << "the title never showed";
+  EXPECT_TRUE(musicAtTitle) << "the title music never reached the mixer";
+  ASSERT_TRUE(shutDownChosen) << "Shut Down was not chosen";
+  EXPECT_TRUE(silentAfterFade) << "the music went on after Shut Down's fade-out";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(display.Messages().empty());
 }
 
 // --- The real program under Xvfb -------------------------------------------

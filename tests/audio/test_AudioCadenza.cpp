@@ -10,6 +10,7 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "platform/AudioPump.h"
+#include "platform/MidiOut.h"
 
 namespace kestrel {
 namespace {
@@ -17,14 +18,17 @@ namespace {
 using test::PcmWave;
 using test::Sine;
 
-// Every WAV player made in these tests mixes into a headless device.
+// Every WAV player made in these tests mixes into a headless device; MIDI
+// music goes to a silent output (the sequencer's sound is tested on its own).
 class CadenzaTest : public testing::Test {
  protected:
   CadenzaTest() {
     platform::SetAudioDeviceFactory([] { return std::make_unique<platform::HeadlessAudioDevice>(48000); });
+    platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
   }
   ~CadenzaTest() override {
     CadenzaFinalize();
+    platform::SetMidiOutFactory(nullptr);
     platform::SetAudioDeviceFactory(nullptr);
   }
 

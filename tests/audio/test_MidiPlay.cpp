@@ -528,7 +528,11 @@ TEST(MidiPlay, TheRealTimerPlaysAndStopsCleanly) {
   const std::string file = MidiFile(480, {MidiTrack().NoteOn(0, 0, 60, 100).End(10)});
   player->LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.mid");
   player->Play();
-  for (int i = 0; i < 200 && !player->Looped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A generous bound: the piece takes about 150 ms, far longer on a loaded machine or under a sanitizer.
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !player->Looped() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_TRUE(player->Looped());
   bool sawNote = false;
   for (const auto& m : recorder->Messages()) sawNote = sawNote || (!m.isLong && m.shortMessage == Msg(0x90, 60, 100));

@@ -2,6 +2,7 @@
 // without a SoundFont, and MIDI music through the audio dispatcher.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,7 +41,8 @@ TEST(MidiRender, FluidSynthPlaysAGeneratedFileIntoTheMixer) {
   KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
   platform::HeadlessAudioDevice device(48000);
   int64_t now = 0;
-  TMidiPlayer player(platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates()),
+  TMidiPlayer player(platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates(),
+                                                     [&now] { return now * 1000; }),
                      [&now] { return now; }, false);
   const std::string file = ShortPiece();
   player.LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "piece.mid");
@@ -58,6 +60,67 @@ TEST(MidiRender, FluidSynthPlaysAGeneratedFileIntoTheMixer) {
   EXPECT_GT(test::Rms(music, 0, 2), 300.0);  // left
   EXPECT_GT(test::Rms(music, 1, 2), 300.0);  // right
   player.Stop();
+}
+
+// The sound of notes sent to FluidSynth at given clock times, as the audio
+// thread would pull it: one 1024-frame block at each multiple of 1024 frames
+// of the clock, the messages sent in between.
+struct TimedNote {
+  int64_t sentUs;
+  int channel;
+};
+std::vector<int16_t> RenderNotes(const std::vector<TimedNote>& notes, int blocks) {
+  constexpr uint32_t kRate = 48000;
+  platform::HeadlessAudioDevice device(kRate);
+  int64_t nowUs = 0;
+  auto out = platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates(),
+                                             [&nowUs] { return nowUs; });
+  std::vector<int16_t> sound;
+  size_t next = 0;
+  for (int block = 0; block < blocks; ++block) {
+    const int64_t pulledUs = static_cast<int64_t>(block) * platform::kDeviceBlockFrames * 1000000 / kRate;
+    for (; next < notes.size() && notes[next].sentUs <= pulledUs; ++next) {
+      nowUs = notes[next].sentUs;
+      out->ShortMessage(static_cast<uint32_t>(0x90 | notes[next].channel) | (60u << 8) | (127u << 16));
+    }
+    nowUs = pulledUs;
+    const std::vector<int16_t> part = device.Pull(platform::kDeviceBlockFrames);
+    sound.insert(sound.end(), part.begin(), part.end());
+  }
+  return sound;
+}
+
+// The first frame at which `sound` (minus `without`, when given) is audible.
+int64_t Onset(const std::vector<int16_t>& sound, const std::vector<int16_t>* without) {
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const int difference = sound[i] - (without ? (*without)[i] : 0);
+    if (difference > 64 || difference < -64) return static_cast<int64_t>(i / 2);
+  }
+  return -1;
+}
+
+TEST(MidiRender, NotesSentFiveMillisecondsApartSoundFiveMillisecondsApart) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  // The same piano note on two channels, the second 5 ms after the first,
+  // at several places within the device's 21.3 ms blocks. Each note is
+  // found alone: the first in the sound of the first note only, the second
+  // as the difference the second note makes.
+  for (const int64_t firstUs : {40000, 45000, 50000, 57000, 61300}) {
+    SCOPED_TRACE(firstUs);
+    const std::vector<int16_t> first = RenderNotes({{firstUs, 0}}, 12);
+    const std::vector<int16_t> both = RenderNotes({{firstUs, 0}, {firstUs + 5000, 1}}, 12);
+    const int64_t onsetFirst = Onset(first, nullptr);
+    const int64_t onsetSecond = Onset(both, &first);
+    ASSERT_GE(onsetFirst, 0);
+    ASSERT_GE(onsetSecond, 0);
+    EXPECT_NEAR(onsetSecond - onsetFirst, 240, 48);  // 5 ms +- 1 ms at 48 kHz
+    // A note sounds one device block after it was sent: never earlier than
+    // the synthesizer's 64-frame step allows, and later only by the piano's
+    // attack (about 70 frames to pass the threshold).
+    const int64_t due = firstUs * 48 / 1000 + 1024;
+    EXPECT_GE(onsetFirst, due - 32);
+    EXPECT_LE(onsetFirst, due + 32 + 128);
+  }
 }
 
 TEST(MidiRender, WithoutASoundFontTheOutputIsSilentAndSaysWhyOnce) {
@@ -101,7 +164,9 @@ TEST(MidiRender, TheDispatcherPlaysMidiMusicInTicks) {
     EXPECT_TRUE(cadenza.SetMusicTempo(150));
     EXPECT_TRUE(cadenza.SetMusicBalance(30));
     EXPECT_TRUE(cadenza.FadeInMusic(100));
-    for (int i = 0; i < 200 && cadenza.GetMusicPosition() < 100; ++i) {
+    // A generous bound: 100 ticks take about 150 ms after the start-up sequence.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         cadenza.GetMusicPosition() < 100 && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(cadenza.GetMusicPosition(), 100);  // ticks, not seconds

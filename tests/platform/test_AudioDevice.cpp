@@ -2,6 +2,7 @@
 // device otherwise, and the voices mixed while SDL's audio thread pulls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,17 +29,28 @@ TEST(AudioDeviceTest, FactoryReplacesTheDefaultAndCanBeRemoved) {
   SetAudioDeviceFactory(nullptr);
 }
 
+// Counts the blocks the audio thread mixes.
+class BlockCounter : public StreamSource {
+ public:
+  void MixInto(float*, size_t) override { ++blocks; }
+  std::atomic<int> blocks{0};
+};
+
 TEST(AudioDeviceTest, SdlThreadMixesWhileTheMainThreadChangesVoices) {
   test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto device = OpenSdlAudioDevice();
   KESTREL_REQUIRE(device != nullptr, "SDL's dummy audio driver is not available");
   EXPECT_FALSE(device->IsHeadless());
+  auto counter = std::make_shared<BlockCounter>();
+  device->GetMixer()->AddStream(counter);
   const std::vector<uint8_t> bytes(4800, 0x40);
   SoundBuffer buffer(device->GetMixer(), SoundFormat{1, 48000, 16}, bytes.data(), bytes.size());
   auto copy = buffer.Duplicate();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  // Changes voices until SDL's thread has mixed a few blocks meanwhile (the
+  // bound only ends a run whose audio thread never starts).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int32_t level = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  while (counter->blocks < 8 && std::chrono::steady_clock::now() < until) {
     buffer.SetVolume(level = (level - 100) % 3000);
     copy->SetPan(-level);
     buffer.SetFrequency(static_cast<uint32_t>(20000 - level));
@@ -46,7 +58,9 @@ TEST(AudioDeviceTest, SdlThreadMixesWhileTheMainThreadChangesVoices) {
     copy->Play(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  EXPECT_GE(counter->blocks, 8);
   EXPECT_TRUE(buffer.IsPlaying());
+  device->GetMixer()->RemoveStream(counter.get());
 }
 
 TEST(AudioPumpTest, RunsTheInstalledHousekeepingUntilRemoved) {

@@ -22,6 +22,7 @@
 #include "graphics/MultiInput.h"
 #include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/MidiOut.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Base.h"
@@ -80,6 +81,8 @@ void InstallProbe(Scene*& global, ProbeLog& log) {
 class GameMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No test here listens to music: no SoundFont is loaded.
+    platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
     probeDisplay = &display_;
     platform::SetActiveDisplay(&display_);
     test::WriteTestGame(game_.Path(), test::kTestGameIni);
@@ -90,6 +93,7 @@ class GameMainTest : public ::testing::Test {
   void TearDown() override {
     platform::SetActiveDisplay(nullptr);
     probeDisplay = nullptr;
+    platform::SetMidiOutFactory(nullptr);
   }
 
   Args WithProgram(const Args& rest) const {
