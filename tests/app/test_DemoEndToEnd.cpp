@@ -230,7 +230,7 @@ bool PullUntil(platform::HeadlessAudioDevice& device, bool loud) {
 // The title's MIDI theme reaches the mixer while the title shows, and Shut
 // Down fades it out to silence before the program ends.
 TEST(DemoEndToEnd, HeadlessTitleMusicPlaysAndShutDownFadesItOut) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
   auto music = std::make_shared<platform::HeadlessAudioDevice>(platform::kDeviceSampleRate);
   ScopedMidiOut synth([music] {
     return platform::OpenFluidSynthMidiOut(music->GetMixer(), platform::SoundFontCandidates());

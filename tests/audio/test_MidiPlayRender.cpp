@@ -100,7 +100,7 @@ int64_t Onset(const std::vector<int16_t>& sound, const std::vector<int16_t>* wit
 }
 
 TEST(MidiRender, NotesSentFiveMillisecondsApartSoundFiveMillisecondsApart) {
-  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
   // The same piano note on two channels, the second 5 ms after the first,
   // at several places within the device's 21.3 ms blocks. Each note is
   // found alone: the first in the sound of the first note only, the second

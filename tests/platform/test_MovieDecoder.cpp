@@ -3,6 +3,8 @@
 // block at its time.
 #include <gtest/gtest.h>
 
+#include "fixtures/Require.h"
+
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ Contents ReadAll(const std::string& path, bool soundFirst) {
 TEST(MovieDecoderTest, PicturesAndSoundComeWholeInEitherOrder) {
   test::TempFolder folder;
   const std::string mpeg = test::MakeMpegWithTone(folder, "tone.mpg", 2.0, 0.5);
-  if (mpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  KESTREL_REQUIRE(!mpeg.empty(), "ffmpeg is not installed");
   const Contents soundFirst = ReadAll(mpeg, true);
   const Contents picturesFirst = ReadAll(mpeg, false);
   for (const Contents& c : {soundFirst, picturesFirst}) {

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/Require.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,7 +89,7 @@ TEST(SdlKeys, LettersAndDigitsFollowTheLayoutTheKeypadItsPlace) {
 }
 
 TEST(SdlDisplayDummy, KeyEventsAreNamedByTheLayout) {
-  if (!DummyDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+  KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
   auto display = CreateSdlDisplay();
   ASSERT_TRUE(display->Open("Kestrel")) << display->LastError();
   SDL_Event e{};
@@ -107,7 +109,7 @@ TEST(SdlDisplayDummy, KeyEventsAreNamedByTheLayout) {
 }
 
 TEST(SdlDisplayDummy, GameTextTitlesReachTheWindowAsUtf8) {
-  if (!DummyDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+  KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
   auto display = CreateSdlDisplay();
   SetActiveCodePage(kCodePageWestern);
   ASSERT_TRUE(display->Open("Caf\xE9")) << display->LastError();
@@ -132,7 +134,7 @@ SDL_Window* FindWindow(const std::string& title) {
 }
 
 TEST(SdlDisplayDummy, FullScreenScalesTheBoardByAWholeFactor) {
-  if (!DummyDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+  KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
   auto display = CreateSdlDisplay();
   ASSERT_TRUE(display->Open("whole factor")) << display->LastError();
   ASSERT_TRUE(display->SetFullScreen(320, 240)) << display->LastError();
@@ -144,7 +146,7 @@ TEST(SdlDisplayDummy, FullScreenScalesTheBoardByAWholeFactor) {
   ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
   const PresentRect area = WholeFactorRect(320, 240, width, height);
   const int factor = area.Width() / 320;
-  if (factor < 2 || area.left == 0) GTEST_SKIP() << "the desktop is " << width << "x" << height;
+  KESTREL_REQUIRE(factor >= 2 && area.left != 0, "the desktop is " << width << "x" << height);
 
   // Columns alternate between two colours, so every board pixel shows as
   // exactly `factor` screen pixels.
@@ -168,11 +170,11 @@ TEST(SdlDisplayDummy, FullScreenScalesTheBoardByAWholeFactor) {
 }
 
 TEST(SdlDisplayDummy, PadPluggedInLaterGivesItsHat) {
-  if (!DummyDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+  KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
 #if SDL_VERSION_ATLEAST(2, 0, 14)
   auto display = CreateSdlDisplay();
   ASSERT_TRUE(display->Open("Kestrel")) << display->LastError();
-  if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is attached";
+  KESTREL_REQUIRE(SDL_NumJoysticks() == 0, "a real joystick is attached");
   JoystickState state;
   EXPECT_FALSE(display->ReadJoystick(state));
 
@@ -197,7 +199,7 @@ TEST(SdlDisplayDummy, PadPluggedInLaterGivesItsHat) {
   EXPECT_FALSE(display->ReadJoystick(state));
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
 #else
-  GTEST_SKIP() << "SDL before 2.0.14 has no virtual joystick";
+  KESTREL_REQUIRE(false, "SDL before 2.0.14 has no virtual joystick");
 #endif
 }
 
