@@ -31,6 +31,10 @@ constexpr int kMaxPacketsWithoutOutput = 100000;
 // far more than the second or so by which files store one ahead.
 constexpr size_t kMaxKeptPacketBytes = size_t{16} << 20;
 constexpr size_t kMaxKeptPackets = 8192;
+// Sound outside these limits is not a real movie's and is not played.
+constexpr int kLowestSoundRate = 1000;
+constexpr int kHighestSoundRate = 384000;
+constexpr int kMostSoundChannels = 16;
 
 void QuietLibraryOnce() {
   static std::once_flag once;
@@ -187,7 +191,11 @@ struct MovieDecoder::State {
     swr_free(&resampler);
     av_channel_layout_uninit(&resamplerLayout);
     resamplerFormat = -1;
-    if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0) return false;
+    // A damaged header can claim any rate; the resampler would spend minutes
+    // building a filter for a billion-hertz stream, so such sound is left out.
+    if (input->sample_rate < kLowestSoundRate || input->sample_rate > kHighestSoundRate ||
+        input->ch_layout.nb_channels <= 0 || input->ch_layout.nb_channels > kMostSoundChannels)
+      return false;
     AVChannelLayout inLayout{};
     if (input->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
       av_channel_layout_default(&inLayout, input->ch_layout.nb_channels);
