@@ -11,6 +11,7 @@
 #include "data/ZD_Map.h"
 #include "data/ZD_MapTree.h"
 #include "fixtures/ChunkBuilder.h"
+#include "fixtures/MapFiles.h"
 #include "fixtures/RecordFixtures.h"
 #include "fixtures/TileFixtures.h"
 #include "graphics/GR_CharSet.h"
@@ -186,6 +187,20 @@ TEST_F(MapTest, LoopingAxisWrapsScrollAndCellsWithATrueModulo) {
   map.SetScrollX(-5);
   EXPECT_EQ(map.ScrollX, 0);
   EXPECT_FALSE(map.IsValidCell(0, 0));
+}
+
+TEST_F(MapTest, CellsBeyondTheLayersAreNotValidEvenInsideTheDeclaredSize) {
+  // A file that declares 30 x 20 but holds no layers: the layers stay 20 x 15.
+  const std::vector<uint8_t> file = test::MapFileBytes(testing::ChunkBuilder().Integer(2, 30).Integer(3, 20).End());
+  folder.Write(TZetBaseMapUnit::MapFileName(1), std::string(file.begin(), file.end()));
+  Enter(1);
+  EXPECT_EQ(map.Width(), 30);
+  EXPECT_TRUE(map.IsValidCell(19, 14));
+  EXPECT_TRUE(map.IsPassable(19, 14, 4, 0));
+  EXPECT_FALSE(map.IsValidCell(25, 5));
+  EXPECT_FALSE(map.IsValidCell(5, 17));
+  EXPECT_FALSE(map.IsPassable(25, 5, 4, 0));
+  EXPECT_EQ(map.LowerTileAt(25, 5), -1);
 }
 
 TEST_F(MapTest, ScrollMoversTellTheCompanionsTheRequestedDistanceOnlyWhenTheCameraMoved) {
