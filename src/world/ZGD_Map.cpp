@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t kLowerSubstitutedFirst = 5000;
 constexpr int32_t kUpperSubstitutedFirst = 10000;
+constexpr int32_t kLastTileId = 65535;  // tile ids are 16-bit
 constexpr uint8_t kDirectionBits = passage::kBelow | passage::kLeft | passage::kRight | passage::kAbove;
 // Generator tile slots each pass of the dungeon generator receives.
 constexpr int kUpperPassSlots[] = {0, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
@@ -326,7 +327,7 @@ int32_t TZetgMap::EventTileAt(int32_t x, int32_t y, int32_t exceptId) const {
   for (int i = 0; i < count; ++i) {
     const TZetgEventSpot spot = events_->SpotAt(i);
     if (!spot.Through && spot.X == x && spot.Y == y && spot.Layer == 0 && spot.ShowsTile && spot.Id != exceptId)
-      tile = kUpperSubstitutedFirst + spot.TileIndex;
+      tile = kUpperSubstitutedFirst + std::clamp(spot.TileIndex, 0, kLastTileId - kUpperSubstitutedFirst);
   }
   return tile;
 }

@@ -24,7 +24,7 @@ class TZetCharSetGraphic;
 class TZetgMap : public TCatalogBaseItem {
  public:
   static constexpr int kSubstitutionCount = 144;
-  static constexpr int32_t kTileUnits = 256;       // a tile in 1/16 pixel
+  static constexpr int32_t kTileUnits = 256;           // a tile in 1/16 pixel
   static constexpr int32_t kScreenWidthUnits = 5120;   // 320 px in 1/16 pixel
   static constexpr int32_t kScreenHeightUnits = 3840;  // 240 px in 1/16 pixel
   static constexpr int32_t kNoEncounterOverride = -1;
@@ -144,8 +144,8 @@ class TZetgMap : public TCatalogBaseItem {
   void EnterPartyMap(bool clearFirst);
 
   // --- Fields (chunk ids of the save record)
-  int32_t ScrollX;  // the screen's left edge
-  int32_t ScrollY;  // the screen's top edge
+  int32_t ScrollX;                 // the screen's left edge
+  int32_t ScrollY;                 // the screen's top edge
   int32_t EncounterStepsOverride;  // -1: the map-tree node's
   int32_t ChipSetOverride;         // 0: the map file's
   std::array<uint8_t, kSubstitutionCount> LowerSubstitution;  // lower tile 5000 + i shows 5000 + entry

@@ -79,12 +79,12 @@ class TZetgVehicleLink {
 // What the live map reads of one live event.
 struct TZetgEventSpot {
   int32_t Id = 0;
-  int32_t X = 0;  // tile column
-  int32_t Y = 0;  // tile row
-  bool Through = false;     // passes through everything
-  int32_t Layer = 0;        // 0 below the hero, 1 same as the hero, 2 above
-  bool ShowsTile = false;   // an empty sprite name: the event shows an upper tile
-  int32_t TileIndex = 0;    // that upper tile's index
+  int32_t X = 0;           // tile column
+  int32_t Y = 0;           // tile row
+  bool Through = false;    // passes through everything
+  int32_t Layer = 0;       // 0 below the hero, 1 same as the hero, 2 above
+  bool ShowsTile = false;  // an empty sprite name: the event shows an upper tile
+  int32_t TileIndex = 0;   // that upper tile's index
 };
 
 // The live events of the current map, owned by the live map (save field 11

@@ -289,7 +289,7 @@ TEST_F(MapTest, TileEventBelowTheHeroBlocksOthersButNotItself) {
       {3, 2, 1, false, 0, true, wallIndex},  // a wall tile below the hero
       {4, 5, 1, true, 0, true, wallIndex},   // passing through
       {5, 6, 1, false, 1, true, wallIndex},  // on the hero's layer
-      {6, 7, 1, false, 0, false, wallIndex}, // shows a character sheet
+      {6, 7, 1, false, 0, false, wallIndex},  // shows a character sheet
       {7, 8, 1, false, 0, true, starIndex},  // a star tile does not stand in
       {8, 8, 1, false, 0, true, wallIndex},  // the last on a cell wins
   };
