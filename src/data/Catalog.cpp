@@ -284,6 +284,12 @@ void TCatalog::Remove(int32_t id) {
   for (; it != items_.end(); ++it) (*it)->SetID((*it)->ID - 1);
 }
 
+void TCatalog::Delete(int32_t id) {
+  auto it = std::lower_bound(items_.begin(), items_.end(), id,
+                             [](const std::unique_ptr<TCatalogItem>& item, int32_t v) { return item->ID < v; });
+  if (it != items_.end() && (*it)->ID == id) items_.erase(it);
+}
+
 TCatalogItem* TCatalog::ItemByIndex(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return items_[static_cast<size_t>(index)].get();

@@ -134,6 +134,8 @@ class TCatalog : public TCatalogStreamObject {
   TCatalogItem* Append();
   // Frees the item with this ID; the items after it move down one ID.
   void Remove(int32_t id);
+  // Frees the item with this ID; the other items keep their IDs.
+  void Delete(int32_t id);
   int Count() const { return static_cast<int>(items_.size()); }
   // The item at a list position, or null past the end.
   TCatalogItem* ItemByIndex(int index) const;

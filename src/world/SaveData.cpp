@@ -12,6 +12,9 @@
 #include "data/RuntimeData.h"
 #include "data/ZD_MapTree.h"
 #include "platform/Files.h"
+#include "world/ZGD_Map.h"
+#include "world/ZGD_Panorama.h"
+#include "world/ZGD_Teleport.h"
 
 namespace kestrel {
 
@@ -134,6 +137,29 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
               delete ZetgSystem;
               ZetgSystem = nullptr;
             }});
+  try {
+    ZetgTeleport = new TZetgTeleport();
+    Register({kTeleportChunk, ZetgTeleport, [] { ZetgTeleport->Reset(); }, nullptr, nullptr, [] {
+                delete ZetgTeleport;
+                ZetgTeleport = nullptr;
+              }});
+    ZetgMap = new TZetgMap();
+    Register({kMapChunk, ZetgMap, [] { ZetgMap->Clear(); }, nullptr, nullptr, [] {
+                delete ZetgMap;
+                ZetgMap = nullptr;
+              }});
+    ZetgPanorama = new TZetgPanorama();
+    Register({kPanoramaChunk, ZetgPanorama, [] { ZetgPanorama->Clear(); }, nullptr, nullptr, [] {
+                delete ZetgPanorama;
+                ZetgPanorama = nullptr;
+              }});
+    ZetgMap->AddScrollListener(ZetgPanorama);
+  } catch (...) {
+    for (TLiveObject& object : objects_) {
+      if (object.destroy) object.destroy();
+    }
+    throw;
+  }
 }
 
 TZetgSaveData::~TZetgSaveData() {

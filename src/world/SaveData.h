@@ -11,6 +11,7 @@
 
 #include "data/Catalog.h"
 #include "world/ZGD_System.h"
+#include "world/ZGD_World.h"
 
 namespace kestrel {
 
@@ -50,19 +51,10 @@ class TZetgSaveHeader : public TCatalogBaseItem {
 // The local date and time now, in days since 30 December 1899 (the time of day as the fraction).
 double NowAsDateTime();
 
-// How a new game reaches the field scene: request the transfer to the start
-// position, then carry it out. The field scene provides it.
-class TZetgFieldTransfer {
- public:
-  virtual ~TZetgFieldTransfer() = default;
-  // Requests a transfer; direction 0 keeps the facing.
-  virtual void SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t direction) = 0;
-  virtual void ExecuteTeleport() = 0;
-};
-
-// Owns the lifecycle of the live-state objects: creates the header and the
-// live system, holds a registry from save chunk id to the object that reads
-// and writes that chunk, and clears, starts, saves and loads them all.
+// Owns the lifecycle of the live-state objects: creates the header, the live
+// system, the teleport targets, the live map and its panorama, holds a
+// registry from save chunk id to the object that reads and writes that chunk,
+// and clears, starts, saves and loads them all.
 class TZetgSaveData {
  public:
   static constexpr int kSlotCount = 15;
@@ -70,6 +62,9 @@ class TZetgSaveData {
   static constexpr int kLastChunk = 114;
   static constexpr int kHeaderChunk = 100;
   static constexpr int kSystemChunk = 101;
+  static constexpr int kTeleportChunk = 110;
+  static constexpr int kMapChunk = 111;
+  static constexpr int kPanoramaChunk = 112;
   // An object that is not saved (the troop, the battle interpreter).
   static constexpr int kNotSaved = 0;
 
@@ -83,7 +78,8 @@ class TZetgSaveData {
     std::function<void()> destroy;              // frees the object and its global (may be empty)
   };
 
-  // Creates ZetgSaveHeader and ZetgSystem (with this system graphic, else the real one) and registers them.
+  // Creates ZetgSaveHeader, ZetgSystem (with this system graphic, else the
+  // real one), ZetgTeleport, ZetgMap and ZetgPanorama and registers them.
   explicit TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraphic = nullptr);
   // Frees every registered object in registration order, then the header and the system.
   ~TZetgSaveData();

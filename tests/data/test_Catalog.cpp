@@ -269,6 +269,14 @@ TEST(Catalog, GetOrAddAppendRemoveFind) {
   EXPECT_EQ(dense.Find(3)->Number, 104);
   EXPECT_EQ(dense.Find(4)->Number, 105);
   EXPECT_EQ(dense.Find(5), nullptr);
+
+  // Delete leaves the other IDs as they are.
+  dense.Delete(2);
+  dense.Delete(42);
+  ASSERT_EQ(dense.Count(), 3);
+  EXPECT_EQ(dense.Find(2), nullptr);
+  EXPECT_EQ(dense.Find(3)->Number, 104);
+  EXPECT_EQ(dense.Find(4)->Number, 105);
 }
 
 TEST(Catalog, StreamRoundTripAndFailedLoadLeavesEmpty) {

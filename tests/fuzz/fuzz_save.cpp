@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The first byte picks a header read (bit 0), whether the magic is
   // supplied (bit 1), and whether the rest is wrapped as a system chunk after
-  // an empty header (bit 2), so that the fuzzer spends its time on the chunks.
+  // an empty header and before empty map-world chunks (bit 2), so that the
+  // fuzzer spends its time on the chunks.
   TMemoryStream input;
   if ((data[0] & 6) != 0) WritePackedString(input, kSaveDataHeader);
   if ((data[0] & 4) != 0) {
@@ -62,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WritePackedInt(input, static_cast<int32_t>(size - 1));
   }
   input.WriteBuffer(data + 1, size - 1);
+  if ((data[0] & 4) != 0) {
+    // Empty teleport list, map and panorama chunks complete the save.
+    const uint8_t emptyWorld[] = {110, 1, 0, 111, 1, 0, 112, 1, 0};
+    input.WriteBuffer(emptyWorld, sizeof emptyWorld);
+  }
   input.SetPosition(0);
   saveData.HeaderOnly = (data[0] & 1) != 0;
   bool loaded = false;

@@ -1,0 +1,7 @@
+#include "world/ZGD_World.h"
+
+namespace kestrel {
+
+TZetgWorldLinks ZetgWorld;
+
+}  // namespace kestrel

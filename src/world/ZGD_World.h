@@ -1,0 +1,125 @@
+// The map world's objects refer to each other: the live map, the party, the
+// vehicles, the live events, the parallax background, pictures, the screen
+// and the field scene. This header names them once and holds the non-owning
+// links between them, set at start-up, together with the small interfaces
+// through which the live map reaches neighbours that are built elsewhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "data/Catalog.h"
+
+namespace kestrel {
+
+class TZetEvent;
+
+// The live game-state classes of the map world.
+class TZetgCharacter;  // anything that walks on the map
+class TZetgMap;
+class TZetgPanorama;
+class TZetgTeleport;
+class TZetgTeleportItem;
+
+// A companion of the map camera (the parallax background, the pictures, the
+// weather). The distances are the camera's requested move in 1/16 pixel,
+// always positive, even when a clamp shortened the move.
+class TZetgScrollListener {
+ public:
+  virtual ~TZetgScrollListener() = default;
+  virtual void MapScrolledDown(int32_t distance) = 0;
+  virtual void MapScrolledUp(int32_t distance) = 0;
+  virtual void MapScrolledLeft(int32_t distance) = 0;
+  virtual void MapScrolledRight(int32_t distance) = 0;
+};
+
+// How a transfer of the party reaches the field scene: request it, then carry
+// it out. The field scene provides it; entering the new map rebuilds its live
+// events, and the field scene runs the transitions around the move.
+class TZetgFieldTransfer {
+ public:
+  virtual ~TZetgFieldTransfer() = default;
+  // Requests a transfer; direction 0 keeps the facing, 1 up, 2 right, 3 down, 4 left.
+  virtual void SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t direction) = 0;
+  virtual void ExecuteTeleport() = 0;
+};
+
+// What the map world asks of the party.
+class TZetgPartyLink {
+ public:
+  // The camera pan that centres the party: 9 and 7 tiles in 1/16 pixel.
+  static constexpr int32_t kCentrePanX = 2304;
+  static constexpr int32_t kCentrePanY = 1792;
+
+  virtual ~TZetgPartyLink() = default;
+  // The party as a walking character.
+  virtual TZetgCharacter* Character() = 0;
+  virtual int32_t MapId() const = 0;
+  virtual int32_t X() const = 0;  // tile column
+  virtual int32_t Y() const = 0;  // tile row
+  // The camera pan in 1/16 pixel: where the party stands on the screen.
+  virtual int32_t PanX() const = 0;
+  virtual int32_t PanY() const = 0;
+  // Puts the pan back to kCentrePanX, kCentrePanY.
+  virtual void ResetPan() = 0;
+  // Takes the graphic of the party's leader again.
+  virtual void RefreshGraphic() = 0;
+  // Ends any vehicle ride at once.
+  virtual void LeaveVehicleNow() = 0;
+};
+
+// What the map world asks of a vehicle.
+class TZetgVehicleLink {
+ public:
+  virtual ~TZetgVehicleLink() = default;
+  virtual TZetgCharacter* Character() = 0;
+  virtual int32_t MapId() const = 0;
+};
+
+// What the live map reads of one live event.
+struct TZetgEventSpot {
+  int32_t Id = 0;
+  int32_t X = 0;           // tile column
+  int32_t Y = 0;           // tile row
+  bool Through = false;    // passes through everything
+  int32_t Layer = 0;       // 0 below the hero, 1 same as the hero, 2 above
+  bool ShowsTile = false;  // an empty sprite name: the event shows an upper tile
+  int32_t TileIndex = 0;   // that upper tile's index
+};
+
+// The live events of the current map, owned by the live map (save field 11
+// of its record). Until the events of the map exist, the map keeps an empty list.
+class TZetgMapEvents : public TCatalogStreamObject {
+ public:
+  virtual int Count() const = 0;
+  // The event at a list position 0..Count-1 (not checked).
+  virtual TZetgEventSpot SpotAt(int index) const = 0;
+  // The event at a list position as a walking character (not checked).
+  virtual TZetgCharacter* CharacterAt(int index) = 0;
+  // Frees every live event.
+  virtual void Clear() = 0;
+  // The live event of map event `id`, made when missing: it links its map
+  // event, takes its start position and chooses its page.
+  virtual void GetOrAdd(int32_t id) = 0;
+  // Every live event chooses its page again, in list order.
+  virtual void RefreshPages() = 0;
+};
+
+// The non-owning links of the map world, set at start-up by whoever creates
+// the objects behind them; null while a neighbour does not exist.
+struct TZetgWorldLinks {
+  TZetgPartyLink* Party = nullptr;
+  // Boat, ship and airship.
+  std::array<TZetgVehicleLink*, 3> Vehicles{};
+  TZetgFieldTransfer* FieldTransfer = nullptr;
+};
+
+extern TZetgWorldLinks ZetgWorld;
+
+// The live map state, the map's parallax background and the teleport
+// targets, created by the save data.
+extern TZetgMap* ZetgMap;
+extern TZetgPanorama* ZetgPanorama;
+extern TZetgTeleport* ZetgTeleport;
+
+}  // namespace kestrel
