@@ -200,7 +200,7 @@ void TZetgMap::SetChipSet(int32_t id) {
 void TZetgMap::BindChipSet() {
   TZetChipSetItem* record = TZetChipSet::GetByID(ChipSetId());
   chipSet_ = record;
-  if (CurrentMap != nullptr && CurrentMap->ChipSetGraphic != nullptr) CurrentMap->ChipSetGraphic->SetChipSet(record);
+  if (CurrentMap != nullptr && CurrentMap->ChipSetGraphic() != nullptr) CurrentMap->ChipSetGraphic()->SetChipSet(record);
 }
 
 bool TZetgMap::PanoramaEnabled() const {
@@ -260,11 +260,11 @@ void TZetgMap::SetupPanorama() const {
 // --- The map file
 
 TZetChipSetGraphic* TZetgMap::ChipSetGraphic() const {
-  return CurrentMap != nullptr ? dynamic_cast<TZetChipSetGraphic*>(CurrentMap->ChipSetGraphic) : nullptr;
+  return CurrentMap != nullptr ? dynamic_cast<TZetChipSetGraphic*>(CurrentMap->ChipSetGraphic()) : nullptr;
 }
 
 TZetCharSetGraphic* TZetgMap::CharSetGraphic() const {
-  return CurrentMap != nullptr ? dynamic_cast<TZetCharSetGraphic*>(CurrentMap->CharSetCache) : nullptr;
+  return CurrentMap != nullptr ? dynamic_cast<TZetCharSetGraphic*>(CurrentMap->CharSetCache()) : nullptr;
 }
 
 bool TZetgMap::LoopsHorizontally() const { return CurrentMap != nullptr && CurrentMap->WrapsX(); }

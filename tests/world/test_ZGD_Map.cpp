@@ -73,8 +73,6 @@ class MapTest : public ::testing::Test {
 
     TZetMapTreeItem& node = *tree.GetOrAdd(1);
     node.EncounterSteps = 40;
-    current.ChipSetGraphic = &tiles;
-    current.CharSetCache = &characters;
     auto owned = std::make_unique<FakeEvents>(log);
     events = owned.get();
     map.SetEvents(std::move(owned));
@@ -113,9 +111,9 @@ class MapTest : public ::testing::Test {
   ScopedGlobal<TZetChipSet> chipSetScope{ZetChipSet, &chipSets};
   TZetMapTree tree;
   ScopedGlobal<TZetMapTree> treeScope{MapTree, &tree};
-  TZetChipSetGraphic tiles;
-  TZetCharSetGraphic characters;
-  TZetMap current{0};
+  TZetMap current{0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>()};
+  TZetChipSetGraphic& tiles = dynamic_cast<TZetChipSetGraphic&>(*current.ChipSetGraphic());
+  TZetCharSetGraphic& characters = dynamic_cast<TZetCharSetGraphic&>(*current.CharSetCache());
   ScopedGlobal<TZetMap> currentScope{CurrentMap, &current};
   CallLog log;
   FakeParty party{log};
