@@ -105,6 +105,35 @@ class TZetgMapEvents : public TCatalogStreamObject {
   virtual void RefreshPages() = 0;
 };
 
+// What the walking characters ask of the map interpreter.
+class TZetgInterpreterLink {
+ public:
+  virtual ~TZetgInterpreterLink() = default;
+  // A script is running (its call stack holds a frame).
+  virtual bool IsRunning() const = 0;
+};
+
+// The screen-wide tint, flash and shake that every map drawing takes.
+struct TZetgScreenLook {
+  int32_t TintRed = 100;  // percent
+  int32_t TintGreen = 100;
+  int32_t TintBlue = 100;
+  int32_t TintSaturation = 100;
+  int32_t FlashRed = 0;  // 0..31
+  int32_t FlashGreen = 0;
+  int32_t FlashBlue = 0;
+  int32_t FlashLevel = 0;  // 0..32
+  int32_t ShakeX = 0;      // pixels
+  int32_t ShakeY = 0;      // pixels
+};
+
+// What the map drawing reads of the screen effects.
+class TZetgScreenLink {
+ public:
+  virtual ~TZetgScreenLink() = default;
+  virtual TZetgScreenLook Look() const = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -112,6 +141,10 @@ struct TZetgWorldLinks {
   // Boat, ship and airship.
   std::array<TZetgVehicleLink*, 3> Vehicles{};
   TZetgFieldTransfer* FieldTransfer = nullptr;
+  // Null: no script runs.
+  TZetgInterpreterLink* MapInterpreter = nullptr;
+  // Null: neutral tint, no flash, no shake.
+  TZetgScreenLink* Screen = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;
