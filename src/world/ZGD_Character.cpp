@@ -564,7 +564,7 @@ void TZetgCharacter::Draw(TGlimmerBoard& board) {
   cache->TransparencyLevel = Transparency;
   const int32_t bush = BushDepth();
   auto drawAt = [&](int64_t atX, int64_t atY) {
-    cache->DrawCharacter(board, Saturate(atX), Saturate(atY), position, SpriteIndex, Pattern, Facing, bush);
+    cache->DrawCharacter(board, Saturate(atX), Saturate(atY), position, SpriteIndex, Facing, Pattern, bush);
   };
   drawAt(x, y);
   const int64_t mapWidth = int64_t{map.Width()} * 16;

@@ -1,0 +1,356 @@
+// Walking characters: step timing and screen positions, blocked and diagonal
+// moves, collisions with other characters, jumps, forced routes with their
+// save form, route commands, the flash, and drawing onto the board.
+#include "world/ZGD_Character.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/ErrorMessage.h"
+#include "fixtures/ChunkBuilder.h"
+#include "fixtures/TileFixtures.h"
+#include "world/CharacterFixtures.h"
+
+namespace kestrel {
+namespace {
+
+using testing::CharacterWorld;
+using testing::Commands;
+using testing::Frame;
+using testing::RouteWalker;
+
+void Force(TZetgCharacter& c, const std::vector<uint8_t>& route, int32_t frequency, bool repeat, bool skip) {
+  c.ForceMoveRoute(route.data(), route.size(), frequency, repeat, skip);
+}
+
+TEST(CharacterSteps, SpeedFourStepsRightInEightFramesOfTwoPixels) {
+  CharacterWorld world;
+  world.Build(20, 15, TZetMap::kScrollNone, {{7, 5}});
+  RouteWalker& c = world.events->Add(5, 5);
+  c.SetSpeed(4);
+  c.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(c.X(), 6);
+  EXPECT_EQ(c.StepProgress, 256);
+  std::vector<int32_t> xs;
+  for (int frame = 0; frame < 8; ++frame) {
+    Frame({&c});
+    xs.push_back(c.ScreenX());
+  }
+  EXPECT_EQ(xs, (std::vector<int32_t>{90, 92, 94, 96, 98, 100, 102, 104}));
+  EXPECT_EQ(c.StepProgress, 0);
+  EXPECT_EQ(c.ScreenY(), 5 * 16 + 16);
+
+  // Into the wall: the character turns toward it and starts no step.
+  c.Facing = TZetgCharacter::kDown;
+  c.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(c.Facing, TZetgCharacter::kRight);
+  EXPECT_EQ(c.X(), 6);
+  EXPECT_EQ(c.StepProgress, 0);
+}
+
+TEST(CharacterSteps, DiagonalStepNeedsOneFreeCornerOfTheL) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<int32_t, 2>> walls;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"open ground", {}, true},
+      {"vertical corner closed: round the horizontal one", {{5, 4}}, true},
+      {"horizontal corner closed: round the vertical one", {{6, 5}}, true},
+      {"both corners closed", {{5, 4}, {6, 5}}, false},
+      {"target closed", {{6, 4}}, false},
+  };
+  for (const Case& k : cases) {
+    CharacterWorld world;
+    world.Build(20, 15, TZetMap::kScrollNone, k.walls);
+    RouteWalker& c = world.events->Add(5, 5);
+    c.Move(TZetgCharacter::kUpRight);
+    EXPECT_EQ(c.X(), k.moves ? 6 : 5) << k.what;
+    EXPECT_EQ(c.Y(), k.moves ? 4 : 5) << k.what;
+    EXPECT_EQ(c.StepProgress, k.moves ? 256 : 0) << k.what;
+    EXPECT_EQ(c.Facing, TZetgCharacter::kUp) << k.what;  // from down, an up-right step looks up
+  }
+}
+
+TEST(CharacterSteps, OtherCharactersBlockByLayerAndAreUpdatedFirst) {
+  CharacterWorld world;
+  RouteWalker& a = world.events->Add(5, 5);
+  RouteWalker& b = world.events->Add(6, 5);
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(a.X(), 5) << "same layer blocks";
+
+  b.SetPosition(1, 7, 5);  // the map finds it on its new cell at once
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(a.X(), 6);
+  a.StepProgress = 0;
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(a.X(), 6) << "blocked again on the new cell";
+
+  b.Layer = 0;
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(a.X(), 7) << "a character below the hero lets it pass";
+
+  // A tile shown below the hero whose tile has no open side blocks like a wall.
+  a.SetPosition(1, 5, 5);
+  b.SetPosition(1, 6, 5);
+  b.SpriteName.clear();
+  b.SpriteIndex = testing::kPillar - 10000;
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(a.X(), 5);
+
+  // A character that walks away during this frame frees the cell: the
+  // blocker is updated before the test.
+  b.SpriteName = "Hero";
+  b.Layer = 1;
+  Force(b, Commands({1}), 8, false, false);
+  b.UpdatedThisFrame = false;  // a new frame
+  a.Move(TZetgCharacter::kRight);
+  EXPECT_EQ(b.X(), 7);
+  EXPECT_TRUE(b.UpdatedThisFrame);
+  EXPECT_EQ(a.X(), 6);
+}
+
+TEST(CharacterSteps, FaceTowardPrefersTheVerticalAndTheNearWayRound) {
+  struct Case {
+    const char* what;
+    uint8_t scrollType;
+    int32_t x, y;
+    int expected;
+  };
+  const Case cases[] = {
+      {"own cell", TZetMap::kScrollNone, 5, 5, TZetgCharacter::kDown},
+      {"tie goes vertical", TZetMap::kScrollNone, 8, 2, TZetgCharacter::kUp},
+      {"farther across", TZetMap::kScrollNone, 9, 7, TZetgCharacter::kRight},
+      {"25 right on a 30-wide looping map is 5 left", TZetMap::kScrollHorizontal, 30, 6, TZetgCharacter::kLeft},
+      {"25 right without looping", TZetMap::kScrollNone, 30, 6, TZetgCharacter::kRight},
+  };
+  for (const Case& k : cases) {
+    CharacterWorld world;
+    world.Build(30, 15, k.scrollType);
+    RouteWalker& c = world.events->Add(5, 5);
+    c.FaceToward(k.x, k.y);
+    EXPECT_EQ(c.MoveDirection, k.expected) << k.what;
+  }
+}
+
+TEST(CharacterJumps, JumpOverTwoTilesAndJumpInPlace) {
+  CharacterWorld world;
+  world.Build(20, 15, TZetMap::kScrollNone, {{6, 5}});
+  RouteWalker& c = world.events->Add(5, 5);
+  Force(c, Commands({24, 1, 1, 25}), 3, false, false);
+  Frame({&c});
+  EXPECT_EQ(c.X(), 7) << "the jump passes over the wall";
+  EXPECT_TRUE(c.Jumping);
+  EXPECT_EQ(c.JumpFromX, 5);
+  EXPECT_EQ(c.Facing, TZetgCharacter::kRight);
+  int peak = 0;
+  int frames = 1;
+  while (c.StepProgress > 0) {
+    if (c.StepProgress == 128) {
+      EXPECT_EQ(c.ScreenX(), 6 * 16 + 8) << "half way over the middle tile";
+      EXPECT_EQ(c.Pattern, 1);
+    }
+    peak = std::max(peak, c.JumpHeight());
+    Frame({&c});
+    ++frames;
+  }
+  EXPECT_EQ(frames, 16);  // speed 3: 16 a frame
+  EXPECT_EQ(peak, 16);
+  EXPECT_FALSE(c.Jumping);
+  EXPECT_FALSE(c.RouteForced) << "the route ended with its step";
+
+  Force(c, Commands({24, 25}), 3, false, false);
+  Frame({&c});
+  EXPECT_EQ(c.X(), 7);
+  EXPECT_TRUE(c.Jumping);
+  EXPECT_EQ(c.Facing, TZetgCharacter::kRight) << "a jump in place keeps the facing";
+  EXPECT_GT(c.StepProgress, 0);
+
+  // A closed landing cell: without skipping, the whole jump waits at its code 24.
+  c.SetPosition(1, 4, 5);
+  c.Jumping = false;
+  Force(c, Commands({12, 24, 1, 1, 25}), 8, false, false);
+  Frame({&c});
+  EXPECT_EQ(c.X(), 4);
+  EXPECT_EQ(c.RouteIndex, 1);
+  EXPECT_TRUE(c.RouteForced);
+}
+
+TEST(CharacterRoutes, SkipIfBlockedRunsOnWhereWaitingRetries) {
+  for (bool skip : {true, false}) {
+    CharacterWorld world;
+    world.Build(20, 15, TZetMap::kScrollNone, {{6, 5}});
+    RouteWalker& c = world.events->Add(5, 5);
+    Force(c, Commands({1, 2}), 8, false, skip);
+    for (int frame = 0; frame < 3 && c.StepProgress == 0; ++frame) Frame({&c});
+    if (skip) {
+      EXPECT_EQ(c.Y(), 6) << "the blocked step is skipped in the same frame";
+      EXPECT_EQ(c.RouteIndex, 2);
+      EXPECT_EQ(c.Facing, TZetgCharacter::kDown);
+    } else {
+      EXPECT_EQ(c.Y(), 5);
+      EXPECT_EQ(c.X(), 5);
+      EXPECT_EQ(c.RouteIndex, 0) << "the route waits on the blocked step";
+      EXPECT_EQ(c.Facing, TZetgCharacter::kRight);
+      EXPECT_TRUE(c.RouteForced);
+    }
+  }
+}
+
+TEST(CharacterRoutes, ForcedRouteSavedMidwayLoadsAndCancelsToTheOldFrequency) {
+  CharacterWorld world;
+  RouteWalker& c = world.events->Add(2, 5);
+  c.SetSpeed(6);
+  c.SetFrequency(3);
+  Force(c, Commands({1, 1, 1, 1}), 6, false, false);
+  while (c.RouteIndex < 2) Frame({&c});
+  const testing::Bytes saved = testing::SaveBytes(c);
+
+  RouteWalker loaded;
+  testing::LoadBytes(loaded, saved);
+  EXPECT_TRUE(loaded.RouteForced);
+  EXPECT_EQ(loaded.RouteIndex, 2);
+  EXPECT_EQ(loaded.Route.Count(), 4);
+  EXPECT_FALSE(loaded.Route.Repeat);
+  EXPECT_EQ(loaded.X(), c.X());
+  EXPECT_EQ(loaded.StepProgress, c.StepProgress);
+  EXPECT_EQ(loaded.Frequency(), 6);
+  EXPECT_EQ(loaded.SavedFrequency(), 3);
+  EXPECT_EQ(testing::SaveBytes(loaded), saved);
+
+  loaded.CancelMoveRoute();
+  EXPECT_FALSE(loaded.RouteForced);
+  EXPECT_EQ(loaded.Frequency(), 3);
+  EXPECT_EQ(loaded.WaitLimit, 64);
+
+  // The route that runs to its end gives the frequency back with its last step.
+  while (c.RouteForced) Frame({&c});
+  EXPECT_EQ(c.X(), 6);
+  EXPECT_EQ(c.Frequency(), 3);
+  EXPECT_FALSE(c.RouteDone);
+
+  // A damaged record cannot put speed or frequencies outside their tables.
+  RouteWalker damaged;
+  testing::LoadBytes(damaged,
+                     testing::ChunkBuilder().Integer(32, 0).Integer(37, 99).Integer(45, -4).Integer(31, -7).End());
+  EXPECT_EQ(damaged.Frequency(), 1);
+  EXPECT_EQ(damaged.Speed(), 6);
+  EXPECT_EQ(damaged.SavedFrequency(), 1);
+  EXPECT_EQ(damaged.StepProgress, 0);
+  damaged.RouteForced = true;
+  damaged.CancelMoveRoute();
+  EXPECT_EQ(damaged.WaitLimit, 256);
+}
+
+TEST(CharacterRoutes, CommandsChangeSettingsWithinTheirBounds) {
+  CharacterWorld world;
+  RouteWalker& c = world.events->Add(5, 5);
+  c.SetSpeed(9);
+  EXPECT_EQ(c.Speed(), 6);
+  c.SetFrequency(0);
+  EXPECT_EQ(c.Frequency(), 1);
+
+  // Frequency 8 waits nothing: three facing commands run in one frame.
+  Force(c, Commands({12, 13, 16, 28, 30, 40, 36}), 12, false, false);
+  EXPECT_EQ(c.Frequency(), 8);
+  Frame({&c});
+  EXPECT_EQ(c.Facing, TZetgCharacter::kDown);
+  EXPECT_EQ(c.Speed(), 6);
+  EXPECT_FALSE(c.RouteForced);
+  EXPECT_EQ(c.Frequency(), 1) << "the frequency before the route";
+  EXPECT_EQ(c.Transparency, 1);
+  EXPECT_TRUE(c.Through);
+  EXPECT_TRUE(c.RouteThrough);
+
+  // Unlocking the facing does nothing for an animation that fixes it.
+  c.AnimationType = 4;
+  c.FixedFacing = true;
+  Force(c, Commands({27}), 8, false, false);
+  Frame({&c});
+  EXPECT_TRUE(c.FixedFacing);
+
+  // A switch command has the pages chosen again.
+  const int before = world.events->refreshes;
+  Force(c, {32, 5}, 8, false, false);
+  Frame({&c});
+  EXPECT_EQ(world.events->refreshes, before + 1);
+
+  // A block that ends inside a command raises and changes nothing.
+  const uint8_t broken[] = {1, 34, 5, 'a'};
+  EXPECT_THROW(c.ForceMoveRoute(broken, sizeof broken, 3, true, false), EReadError);
+  EXPECT_FALSE(c.RouteForced);
+  EXPECT_EQ(c.Frequency(), 1);
+}
+
+TEST(CharacterFlash, FlashFadesEveryFrameEvenWhileSwitchedOff) {
+  CharacterWorld world;
+  RouteWalker& c = world.events->Add(5, 5);
+  c.Active = false;
+  c.Flash(31, 0, 0, 32, 4);
+  std::vector<double> levels;
+  for (int frame = 0; frame < 4; ++frame) {
+    Frame({&c});
+    c.Update();  // a second call in the same frame changes nothing
+    levels.push_back(c.FlashLevel);
+  }
+  EXPECT_EQ(levels, (std::vector<double>{24, 16, 8, 0}));
+}
+
+// Every 8x8 block of the test character sheet has its own index.
+uint8_t SheetIndex(int x, int y) { return static_cast<uint8_t>(1 + (x / 8 + (y / 8) * 36) % 255); }
+
+TEST(CharacterDrawing, DrawsItsCellAndRebuildsColoursOnlyOnChange) {
+  test::ScopedGameFolder game;
+  game.WriteImage("CharSet", "Hero", test::MakeIndexedBitmap(288, 256, SheetIndex));
+  CharacterWorld world;
+  RouteWalker& c = world.events->Add(5, 5);
+  c.SpriteIndex = 5;
+  c.Facing = TZetgCharacter::kDown;
+  c.Pattern = 3;
+  TGlimmerBoard board(320, 240);
+  board.FillRect(Rect(0, 0, 320, 240), test::kUntouchedColour);
+  c.Draw(board);
+  // Character 5, facing down, pattern 3 is the cell at (96, 192); its top-left
+  // lands 12 left of the centre 88 and 32 above the bottom 96.
+  EXPECT_EQ(test::BlockIndex(board, 76, 64, 8, 8), SheetIndex(96, 192));
+  EXPECT_EQ(test::BlockIndex(board, 92, 88, 8, 8), SheetIndex(112, 216));
+  EXPECT_EQ(test::BlockIndex(board, 68, 64, 8, 8), -1) << "nothing left of the cell";
+
+  // Nothing changed: the colour table is not rebuilt.
+  TZetCharSetGraphic& cache = *world.map.CharSetGraphic();
+  TGlimmerSheet& sheet = cache.Sheet(cache.IndexOf("Hero"));
+  sheet.SetPaletteEntry(SheetIndex(96, 192), 0, 0, 255);
+  c.Draw(board);
+  EXPECT_EQ(test::BlockIndex(board, 76, 64, 8, 8), SheetIndex(96, 192));
+  // A new flash colour rebuilds it.
+  c.Flash(0, 0, 0, 0, 0);
+  c.Draw(board);
+  EXPECT_EQ(test::BlockIndex(board, 76, 64, 8, 8), -1);
+
+  c.Transparency = 7;
+  c.Draw(board);
+  EXPECT_EQ(sheet.Opacity, 45);
+}
+
+TEST(CharacterDrawing, ATileSpriteShowsOnlyTheTileGraphicsUpperTiles) {
+  CharacterWorld world;
+  RouteWalker& c = world.events->Add(5, 5);
+  c.SpriteName.clear();
+  for (int32_t index : {-1, 144, 500}) {
+    TGlimmerBoard board(320, 240);
+    board.FillRect(Rect(0, 0, 320, 240), test::kUntouchedColour);
+    c.SpriteIndex = index;
+    EXPECT_NO_THROW(c.Draw(board)) << index;
+    EXPECT_EQ(board.ScanLine(90)[88], board.ScanLine(0)[0]) << index << ": nothing drawn";
+  }
+  TGlimmerBoard board(320, 240);
+  board.FillRect(Rect(0, 0, 320, 240), test::kUntouchedColour);
+  c.SpriteIndex = 143;
+  c.Draw(board);
+  EXPECT_NE(board.ScanLine(90)[88], board.ScanLine(0)[0]) << "an upper tile is drawn";
+}
+
+}  // namespace
+}  // namespace kestrel
