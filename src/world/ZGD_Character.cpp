@@ -26,6 +26,7 @@ constexpr int32_t kDefaultFrequency = 2;
 constexpr int32_t kDefaultSpeed = 3;
 constexpr int32_t kForcedRouteStart = 65535;  // the first command of a forced route runs at once
 constexpr int32_t kFirstUpperTile = 10000;
+constexpr int32_t kLastTileId = 65535;  // tile ids are 16-bit
 constexpr int kJumpProgressBase = 31;   // table[31 + speed]: jump progress a frame
 constexpr int kStepProgressBase = 25;   // table[25 + speed]: step progress a frame
 constexpr int kStepPatternBase = 7;     // table[7 + speed]: pattern interval while stepping
@@ -181,6 +182,21 @@ class TZetgCharacterIndex {
   bool dirty_ = true;
   TKey key_;
 };
+
+int32_t CharacterTileAt(const TZetgMapEvents& events, int32_t x, int32_t y, int32_t exceptId) {
+  if (ZetgMap == nullptr || &ZetgMap->Events() != &events) return events.TZetgMapEvents::TileAt(x, y, exceptId);
+  thread_local std::vector<TZetgCharacter*> standing;
+  TZetgCharacterIndex::Instance().CharactersOn(x, y, standing);
+  const int count = events.Count();
+  int32_t tile = 0;
+  // In list order, the last event that counts wins.
+  for (const TZetgCharacter* c : standing) {
+    if (c->indexSlot_ >= count) break;
+    if (!c->Through && c->Layer == 0 && c->SpriteName.empty() && c->ID != exceptId)
+      tile = kFirstUpperTile + std::clamp(c->SpriteIndex, 0, kLastTileId - kFirstUpperTile);
+  }
+  return tile;
+}
 
 int32_t WaitLimitFor(int32_t frequency) {
   return Table(std::clamp(frequency, TZetgCharacter::kMinFrequency, TZetgCharacter::kMaxFrequency) - 1);

@@ -31,6 +31,12 @@ inline constexpr std::array<int32_t, 44> kMapTimingTable = {
 // The wait between route commands for a frequency (kept to 1..8).
 int32_t WaitLimitFor(int32_t frequency);
 
+// TZetgMapEvents::TileAt for a list of walking characters (the list at
+// position i answers CharacterAt(i) and SpotAt(i) for the same event),
+// answered from the live map's cell index: the cost does not grow with the
+// number of events. A list that is not the live map's own is walked instead.
+int32_t CharacterTileAt(const TZetgMapEvents& events, int32_t x, int32_t y, int32_t exceptId);
+
 // Anything that walks on the map. The tile position already holds the
 // destination while a step or jump is in progress; StepProgress counts the
 // rest of it down from 256 (a whole tile) to 0.
@@ -192,6 +198,7 @@ class TZetgCharacter : public TCatalogItem {
 
  private:
   friend class TZetgCharacterIndex;
+  friend int32_t CharacterTileAt(const TZetgMapEvents& events, int32_t x, int32_t y, int32_t exceptId);
 
   // Runs the command at `index`; false when the run must stop.
   bool ExecuteRouteCommand(TZetMoveRoute& route, int32_t& index, bool isForced);

@@ -321,16 +321,18 @@ int32_t TZetgMap::EventIdAt(int32_t x, int32_t y) const {
   return id;
 }
 
-int32_t TZetgMap::EventTileAt(int32_t x, int32_t y, int32_t exceptId) const {
+int32_t TZetgMapEvents::TileAt(int32_t x, int32_t y, int32_t exceptId) const {
   int32_t tile = 0;
-  const int count = events_->Count();
+  const int count = Count();
   for (int i = 0; i < count; ++i) {
-    const TZetgEventSpot spot = events_->SpotAt(i);
+    const TZetgEventSpot spot = SpotAt(i);
     if (!spot.Through && spot.X == x && spot.Y == y && spot.Layer == 0 && spot.ShowsTile && spot.Id != exceptId)
       tile = kUpperSubstitutedFirst + std::clamp(spot.TileIndex, 0, kLastTileId - kUpperSubstitutedFirst);
   }
   return tile;
 }
+
+int32_t TZetgMap::EventTileAt(int32_t x, int32_t y, int32_t exceptId) const { return events_->TileAt(x, y, exceptId); }
 
 bool TZetgMap::IsPassable(int32_t x, int32_t y, int side, int32_t characterId) const {
   if (chipSet_ == nullptr || side < kSideDown || side > kAnySide) return false;

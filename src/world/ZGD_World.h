@@ -103,6 +103,12 @@ class TZetgMapEvents : public TCatalogStreamObject {
   virtual void GetOrAdd(int32_t id) = 0;
   // Every live event chooses its page again, in list order.
   virtual void RefreshPages() = 0;
+  // The live map's EventTileAt over this list: 10000 + the tile of the last
+  // event in list order that stands on (x, y) below the hero showing a tile,
+  // is not passing through and is not `exceptId`; 0 when none. This walks
+  // every spot; a list of walking characters answers from the map's cell
+  // index instead (TZetgCharacter's CharacterTileAt).
+  virtual int32_t TileAt(int32_t x, int32_t y, int32_t exceptId) const;
 };
 
 // What the walking characters ask of the map interpreter.

@@ -54,6 +54,7 @@ class WalkerEvents : public TZetgMapEvents {
   TZetgCharacter* CharacterAt(int index) override { return walkers[static_cast<size_t>(index)].get(); }
   void Clear() override { walkers.clear(); }
   void GetOrAdd(int32_t id) override { walkers.push_back(std::make_unique<RouteWalker>(id)); }
+  int32_t TileAt(int32_t x, int32_t y, int32_t exceptId) const override { return CharacterTileAt(*this, x, y, exceptId); }
   void RefreshPages() override { ++refreshes; }
   void SaveToStream(TStream& stream) const override { WritePackedInt(stream, 0); }
   void LoadFromStream(TStream&) override {}

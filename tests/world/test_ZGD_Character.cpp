@@ -112,6 +112,38 @@ TEST(CharacterSteps, OtherCharactersBlockByLayerAndAreUpdatedFirst) {
   EXPECT_EQ(a.X(), 6);
 }
 
+TEST(CharacterSteps, TileEventsFromTheCellIndexMatchAWalkOverEveryEvent) {
+  CharacterWorld world;
+  // Events on (3, 3): tile below the hero, tile passing through, tile on the
+  // hero's level, a sheet, another tile below the hero; one elsewhere.
+  struct Setup {
+    int32_t x, y;
+    bool showsTile, through;
+    uint8_t layer;
+    int32_t tile;
+  };
+  const Setup setups[] = {{3, 3, true, false, 0, 4},  {3, 3, true, true, 0, 5},  {3, 3, true, false, 1, 6},
+                          {3, 3, false, false, 0, 7}, {3, 3, true, false, 0, 8}, {4, 3, true, false, 0, 9}};
+  for (const Setup& s : setups) {
+    RouteWalker& e = world.events->Add(s.x, s.y);
+    if (s.showsTile) e.SpriteName.clear();
+    e.Through = s.through;
+    e.Layer = s.layer;
+    e.SpriteIndex = s.tile;
+  }
+  const TZetgMapEvents& list = *world.events;
+  for (int32_t except : {0, 1, 5, 6}) {
+    for (const auto& [x, y] : {std::array<int32_t, 2>{3, 3}, {4, 3}, {5, 3}}) {
+      EXPECT_EQ(list.TileAt(x, y, except), list.TZetgMapEvents::TileAt(x, y, except)) << x << "," << y << " " << except;
+    }
+  }
+  EXPECT_EQ(world.map.EventTileAt(3, 3, 0), 10008);
+  EXPECT_EQ(world.map.EventTileAt(3, 3, 5), 10004);
+  world.events->walkers[4]->SetCell(5, 3);  // the index follows the move at once
+  EXPECT_EQ(world.map.EventTileAt(3, 3, 0), 10004);
+  EXPECT_EQ(world.map.EventTileAt(5, 3, 0), 10008);
+}
+
 TEST(CharacterSteps, FaceTowardPrefersTheVerticalAndTheNearWayRound) {
   struct Case {
     const char* what;
