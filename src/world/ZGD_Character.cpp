@@ -102,8 +102,9 @@ TZetgScreenLook ScreenLook() { return ZetgWorld.Screen != nullptr ? ZetgWorld.Sc
 class TZetgCharacterIndex {
  public:
   static TZetgCharacterIndex& Instance() {
-    static TZetgCharacterIndex index;
-    return index;
+    // Never destroyed: characters that outlive static destruction still reach it.
+    static TZetgCharacterIndex* const index = new TZetgCharacterIndex();
+    return *index;
   }
 
   void MarkDirty() { dirty_ = true; }
@@ -112,7 +113,8 @@ class TZetgCharacterIndex {
   void Moved(TZetgCharacter& c) {
     if (dirty_ || c.indexStamp_ != stamp_) return;
     std::vector<TZetgCharacter*>& old = buckets_[Bucket(c.indexX_, c.indexY_)];
-    old.erase(std::find(old.begin(), old.end(), &c));
+    const auto at = std::find(old.begin(), old.end(), &c);
+    if (at != old.end()) old.erase(at);
     c.indexX_ = c.x_;
     c.indexY_ = c.y_;
     buckets_[Bucket(c.x_, c.y_)].push_back(&c);
