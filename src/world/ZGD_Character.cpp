@@ -76,11 +76,12 @@ void CountUp(int32_t& counter) {
   if (counter < INT32_MAX) ++counter;
 }
 
-// v brought into [low, low + size) by whole sizes; size must be positive.
-int64_t WrapInto(int64_t v, int64_t low, int64_t size) {
-  int64_t r = (v - low) % size;
-  if (r < 0) r += size;
-  return low + r;
+// v moved by whole sizes until it lies in [low, high] (left as it is when it
+// does already); size must be positive.
+int64_t BringInto(int64_t v, int64_t low, int64_t high, int64_t size) {
+  if (v < low) v += (low - v + size - 1) / size * size;
+  if (v > high) v -= (v - high + size - 1) / size * size;
+  return v;
 }
 
 bool InterpreterRunning() {
@@ -727,7 +728,8 @@ int32_t TZetgCharacter::ScreenX() const {
     }
   }
   if (ZetgMap != nullptr && ZetgMap->LoopsHorizontally() && ZetgMap->Width() > 0) {
-    v = WrapInto(v, -8, int64_t{ZetgMap->Width()} * 16);
+    const int64_t size = int64_t{ZetgMap->Width()} * 16;
+    v = BringInto(v, -8, size + 7, size);
   }
   return Saturate(v);
 }
@@ -746,7 +748,8 @@ int32_t TZetgCharacter::ScreenY() const {
     }
   }
   if (ZetgMap != nullptr && ZetgMap->LoopsVertically() && ZetgMap->Height() > 0) {
-    v = WrapInto(v, 0, int64_t{ZetgMap->Height()} * 16);
+    const int64_t size = int64_t{ZetgMap->Height()} * 16;
+    v = BringInto(v, 0, size - 1, size);
   }
   return Saturate(v);
 }

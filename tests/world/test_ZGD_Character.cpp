@@ -167,6 +167,37 @@ TEST(CharacterSteps, FaceTowardPrefersTheVerticalAndTheNearWayRound) {
   }
 }
 
+TEST(CharacterSteps, ScreenPositionsWrapOnLoopingMaps) {
+  CharacterWorld world;
+  world.Build(30, 15, TZetMap::kScrollBoth);
+  RouteWalker& c = world.events->Add(0, 0);
+  struct Case {
+    int32_t x, y, scrollX, scrollY;
+    int32_t screenX, screenY;
+  };
+  const Case cases[] = {
+      {0, 0, 29 * 256, 14 * 256, 24, 32},  // just right of and below the edge tiles
+      {29, 14, 0, 0, 472, 0},  // x inside -8 .. width*16 + 7 stays; the foot line 240 wraps to 0
+      {5, 5, 0, 0, 88, 96},
+  };
+  for (const Case& k : cases) {
+    c.SetCell(k.x, k.y);
+    world.map.SetScrollX(k.scrollX);
+    world.map.SetScrollY(k.scrollY);
+    EXPECT_EQ(c.ScreenX(), k.screenX) << k.x << "," << k.y;
+    EXPECT_EQ(c.ScreenY(), k.screenY) << k.x << "," << k.y;
+  }
+
+  // A jump across the looping edge lands wrapped and starts from beside it.
+  world.map.SetScrollX(0);
+  c.SetCell(29, 5);
+  c.Jump(31, 5);
+  EXPECT_EQ(c.X(), 1);
+  EXPECT_EQ(c.JumpFromX, -1);
+  c.StepProgress = 128;
+  EXPECT_EQ(c.ScreenX(), 8) << "over column 0 half way";
+}
+
 TEST(CharacterJumps, JumpOverTwoTilesAndJumpInPlace) {
   CharacterWorld world;
   world.Build(20, 15, TZetMap::kScrollNone, {{6, 5}});
