@@ -317,6 +317,7 @@ void TZetgCharacter::LoadFromStream(TStream& stream) {
   savedFrequency_ = std::clamp(savedFrequency_, kMinFrequency, kMaxFrequency);
   StepProgress = std::clamp(StepProgress, 0, kTileProgress);
   RouteIndex = std::max(RouteIndex, 0);
+  Transparency = std::clamp(Transparency, 0, kMaxTransparency);
   FlashFrames = std::max(FlashFrames, 0);
   if (!std::isfinite(FlashLevel)) FlashLevel = 0.0;
   TZetgCharacterIndex::Instance().MarkDirty();
@@ -547,7 +548,7 @@ void TZetgCharacter::Draw(TGlimmerBoard& board) {
     TZetChipSetGraphic* tiles = map.ChipSetGraphic();
     if (tiles == nullptr || tiles->ChipSet() == nullptr || SpriteIndex < 0 || SpriteIndex >= kUpperTileCount) return;
     const int32_t frame = ZetgSystem != nullptr ? ZetgSystem->FrameCount : 0;
-    tiles->SetTransparency(Transparency);
+    tiles->SetTransparency(std::clamp(Transparency, 0, kMaxTransparency));
     tiles->DrawTile(board, Saturate(x - 8), Saturate(y - 16), 16, kFirstUpperTile + SpriteIndex, frame);
     tiles->SetTransparency(0);
     return;
@@ -580,7 +581,7 @@ void TZetgCharacter::Draw(TGlimmerBoard& board) {
   }
   if (changed) sheet.UpdateColorTable();
 
-  cache->TransparencyLevel = Transparency;
+  cache->TransparencyLevel = std::clamp(Transparency, 0, kMaxTransparency);
   const int32_t bush = BushDepth();
   auto drawAt = [&](int64_t atX, int64_t atY) {
     cache->DrawCharacter(board, Saturate(atX), Saturate(atY), position, SpriteIndex, Facing, Pattern, bush);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "data/ErrorMessage.h"
@@ -305,6 +307,31 @@ TEST(CharacterRoutes, ForcedRouteSavedMidwayLoadsAndCancelsToTheOldFrequency) {
   damaged.RouteForced = true;
   damaged.CancelMoveRoute();
   EXPECT_EQ(damaged.WaitLimit, 256);
+}
+
+TEST(CharacterRoutes, ExtremeSavedValuesWalkAndDrawSafely) {
+  test::ScopedGameFolder game;
+  game.WriteImage("CharSet", "Hero", test::MakeIndexedBitmap(288, 256, [](int, int) { return uint8_t{1}; }));
+  CharacterWorld world;
+  world.Build(30, 15, TZetMap::kScrollBoth);
+  testing::Bytes nan(8, 0xFF);  // a NaN double
+  for (int32_t extreme : {INT32_MIN, -1, INT32_MAX}) {
+    testing::ChunkBuilder record;
+    for (int id : {11, 12, 13, 23, 24, 31, 43, 52, 53, 54, 62, 63, 74, 81, 85}) record.Integer(id, extreme);
+    record.Block(21, {200}).Block(22, {9}).Block(35, {static_cast<uint8_t>(extreme & 7)}).Block(84, nan);
+    record.Integer(42, 1).Integer(61, 1).String(73, "Hero");
+    RouteWalker& c = world.events->Add(0, 0);
+    testing::LoadBytes(c, record.End());
+    c.Route.SetCommandData(Commands({24, 1, 1, 25, 8, 11, 16, 23}).data(), 8);
+    TGlimmerBoard board(320, 240);
+    for (int frame = 0; frame < 40; ++frame) {
+      Frame({&c});
+      c.Draw(board);
+      c.Move(frame % 9);
+    }
+    EXPECT_LE(std::abs(c.X()), TZetgCharacter::kCoordinateLimit) << extreme;
+    EXPECT_GE(c.StepProgress, 0) << extreme;
+  }
 }
 
 TEST(CharacterRoutes, CommandsChangeSettingsWithinTheirBounds) {
