@@ -1,5 +1,5 @@
 // One frame of character updates on a crowded map: 100 events walking at
-// random on a 40x30 map (with a few walls), plus the party. Each walker acts
+// random on a 40x30 map (with rows of walls), plus the party. Each walker acts
 // like a randomly moving event: it turns at random and steps, pauses now and
 // then, and when boxed in tries again every frame.
 #include <benchmark/benchmark.h>
@@ -19,8 +19,6 @@ namespace {
 
 using namespace kestrel;
 
-constexpr int32_t kColumns = 40;
-constexpr int32_t kRows = 30;
 
 class RandomWalker : public TZetgCharacter {
  public:
@@ -75,20 +73,20 @@ class Party : public TZetgPartyLink {
 // The globals the characters read, set up for one benchmark and put back afterwards.
 class CrowdedMap {
  public:
-  CrowdedMap(int events, int32_t frequency)
+  CrowdedMap(int events, int32_t frequency, int32_t columns, int32_t rows)
       : current_(1, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>()) {
     RandomSeed(7);
     TZetChipSetItem& tiles = *chipSets_.GetOrAdd(1);
     tiles.LowerPassage[static_cast<size_t>(TZetChipSetItem::TileIndex(5001))] = 0;
-    current_.Width = kColumns;
-    current_.Height = kRows;
+    current_.Width = columns;
+    current_.Height = rows;
     current_.LowerLayer.DefaultTile = 5000;
-    current_.LowerLayer.Resize(kColumns, kRows);
+    current_.LowerLayer.Resize(columns, rows);
     current_.LowerLayer.Fill();
-    current_.UpperLayer.Resize(kColumns, kRows);
+    current_.UpperLayer.Resize(columns, rows);
     current_.UpperLayer.Fill();
-    for (int32_t x = 5; x < 35; x += 6) {
-      for (int32_t y = 3; y < 27; ++y) {
+    for (int32_t x = 5; x < columns - 5; x += 6) {
+      for (int32_t y = 3; y < rows - 3; ++y) {
         if (y % 8 != 0) current_.LowerLayer.SetTile(x, y, 5001);
       }
     }
@@ -109,8 +107,8 @@ class CrowdedMap {
       // Spread over the cells that are not walls.
       int32_t x, y;
       do {
-        x = Random(kColumns);
-        y = Random(kRows);
+        x = Random(columns);
+        y = Random(rows);
       } while (current_.LowerLayer.GetTile(x, y) == 5001);
       w.SetPosition(1, x, y);
       w.SpriteName = "Hero";
@@ -151,13 +149,22 @@ class CrowdedMap {
   Saved saved_{};
 };
 
-// Frequency 8: every walker steps again as soon as its step ends, so about
-// one in eight moves each frame and the boxed-in ones retry every frame.
+// Arguments: events, frequency, map width, map height. At frequency 8 every
+// walker steps again as soon as its step ends, so about one in eight moves
+// each frame and the boxed-in ones retry every frame. The last line keeps the
+// crowd's density with four times the events on four times the map: its
+// frame should cost about four times as much, not sixteen.
 void BM_CrowdFrame(benchmark::State& state) {
-  CrowdedMap crowd(static_cast<int>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  CrowdedMap crowd(static_cast<int>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                   static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)));
   for (int i = 0; i < 120; ++i) crowd.Frame();  // past the start, into steady walking
   for (auto _ : state) crowd.Frame();
 }
-BENCHMARK(BM_CrowdFrame)->Args({100, 8})->Args({100, 4})->Args({400, 8})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdFrame)
+    ->Args({100, 8, 40, 30})
+    ->Args({100, 4, 40, 30})
+    ->Args({400, 8, 40, 30})
+    ->Args({400, 8, 80, 60})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
