@@ -281,7 +281,6 @@ void TZetgUnitItem::SetStateTurns(int32_t id, int32_t turns) {
 void TZetgUnitItem::AddState(int32_t id) {
   // 1.
   SetStateTurns(id, 1);
-  if (HeldTurns(id) == 0) return;  // no such condition
   if (id == kDeath) Hp = 0;
   // 2. Conditions ten or more priority points below the strongest one give way.
   int32_t top = 0;

@@ -207,10 +207,10 @@ class TZetgUnitItem : public TCatalogItem {
   int32_t Facing = 0;  // 0 or 1
   int32_t X = 0, Y = 0;
   int32_t HomeX = 0, HomeY = 0;
-  int32_t AnimationCounter = 0;  // a hero's pose timer, a monster's floating bob
+  int32_t AnimationCounter = 0;  // a hero's pose timer (its battle sprite's), a monster's floating bob
   uint8_t Pose = 0;
   int32_t MoveTargetX = 0, MoveTargetY = 0;
-  int32_t RequestedRow = 0;
+  int32_t RequestedRow = 0;  // the row the change-row action asks for; the battle sprite's pending row
   int32_t Row = 0;  // 0 front, 1 back
   int32_t PopupTimer = 0;
   TGlimmerSheet PopupSheet;
@@ -223,7 +223,7 @@ class TZetgUnitItem : public TCatalogItem {
   int32_t QueueState = 0;
   int32_t ClassOverride = -1;
   uint8_t ReturnPose = 0;
-  uint8_t SilentSkill = 0;
+  uint8_t SilentSkill = 0;  // a skill used through an item without its announcement: no SP paid
   std::array<int32_t, kTopStateCount> TopStates{};
 
  protected:

@@ -276,6 +276,28 @@ TEST_F(ClassChangeTest, PassingEffectsDoNotBecomePermanentAndTheFallenStayFallen
   EXPECT_THROW(hero().ChangeClass(9, false, 1, 0, false), Exception);
 }
 
+TEST_F(PlayerTest, BattleCommandsAreAddedOnceAndRemovedClosingTheGap) {
+  TZetBattle::SetCommandCount(ZetBattle->Commands, 8);
+  auto commands = [this] {
+    std::vector<int32_t> list;
+    for (int i = 0; i <= 6 && hero().BattleCommand(i) >= 1; ++i) list.push_back(hero().BattleCommand(i));
+    return list;
+  };
+  EXPECT_EQ(hero().CustomCommands, 0);
+  for (int32_t command : {3, 2, 3, 9}) hero().ChangeBattleCommand(command, true);  // 3 twice; 9 is no command
+  EXPECT_EQ(hero().CustomCommands, 1);
+  EXPECT_EQ(commands(), (std::vector<int32_t>{3, 2}));
+  hero().ChangeBattleCommand(3, false);
+  hero().ChangeBattleCommand(5, false);
+  EXPECT_EQ(commands(), (std::vector<int32_t>{2}));
+  for (int32_t command : {1, 4, 5, 6, 7, 8}) hero().ChangeBattleCommand(command, true);
+  EXPECT_EQ(commands(), (std::vector<int32_t>{2, 1, 4, 5, 6, 7}));  // six at most
+  EXPECT_EQ(hero().BattleCommand(6), -1);
+  hero().ChangeBattleCommand(0, false);
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(hero().BattleCommand(0), 0);
+}
+
 TEST_F(PlayerTest, PoisonOnTheMapHurtsEveryFifthStepWithOneFlash) {
   for (int id = 2; id <= 4; ++id) {
     TZetStatusItem& poison = world.Condition(id);
