@@ -276,6 +276,21 @@ TEST_F(ClassChangeTest, PassingEffectsDoNotBecomePermanentAndTheFallenStayFallen
   EXPECT_THROW(hero().ChangeClass(9, false, 1, 0, false), Exception);
 }
 
+TEST_F(EquipmentTest, CriticalChanceAndHitRateComeFromTheRecordAndTheHandsWeapon) {
+  record().CriticalChance = 30;
+  EXPECT_NEAR(hero().GetCriticalChance(), 100.0 / 30, 1e-9);
+  EXPECT_EQ(hero().GetHitRate(), 90);
+  record().CriticalChance = 0;  // "one in 0": never
+  EXPECT_EQ(hero().GetCriticalChance(), 0.0);
+  world.Item(2).CriticalBonus = 7;
+  world.Item(2).HitRate = 75;
+  hero().Equip(0, 2);
+  EXPECT_EQ(hero().GetCriticalChance(), 7.0);
+  EXPECT_EQ(hero().GetHitRate(), 75);
+  hero().Hand = 1;  // the other hand holds nothing
+  EXPECT_EQ(hero().GetHitRate(), 90);
+}
+
 TEST_F(PlayerTest, BattleCommandsAreAddedOnceAndRemovedClosingTheGap) {
   TZetBattle::SetCommandCount(ZetBattle->Commands, 8);
   auto commands = [this] {
