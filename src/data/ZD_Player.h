@@ -64,6 +64,8 @@ class TZetPlayerItem : public TCatalogItem {
   uint8_t StatusRank(int32_t conditionId) const { return statusRanks_.At(conditionId, kDefaultRank); }
   // The resistance rank (0..4 = A..E) against an attribute; 2 outside the array.
   uint8_t AttribRank(int32_t attributeId) const { return attribRanks_.At(attributeId, kDefaultRank); }
+  // The number of condition ranks the record holds.
+  int32_t StatusRankCount() const { return statusRanks_.Length(); }
   // Resizes the condition rank array to n bytes; new bytes are rank 2.
   void SetStatusRankCount(int32_t n) { statusRanks_.Resize(n, kDefaultRank); }
   // Resizes the attribute rank array to n bytes; new bytes are rank 2.

@@ -198,6 +198,7 @@ void TFormZetGameMain::FormShow() {
   GameSaveData->GameFolderName = GameFolderName;
   GameSaveData->ClearAll();
   MessagePool = new TZetMessagePool();
+  ZetgWorld.Messages = MessagePool;
   MessageWindow = new TZetMessageWindow();
   FieldScene = new TZetFieldScene();
   MenuScene = new TZetMenuScene();
@@ -231,6 +232,7 @@ void TFormZetGameMain::FormDestroy() {
   FreeGlobal(MapTree);
   FreeGlobal(GameDataBase);
   FreeGlobal(GameSaveData);
+  if (ZetgWorld.Messages == MessagePool) ZetgWorld.Messages = nullptr;
   FreeGlobal(MessagePool);
   FreeGlobal(MessageWindow);
   FreeGlobal(FieldScene);

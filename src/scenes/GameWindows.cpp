@@ -14,7 +14,10 @@
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/CodePage.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
+#include "world/ZGD_World.h"
 
 namespace kestrel {
 
@@ -29,18 +32,26 @@ constexpr uint32_t kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8
 constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20, kShiftBit = 0x100;
 constexpr char kHalfSpace = '\x01';
 
-// The new-game answers: no gold, the database's first party member as
-// leader, the database's hero names, and the party in the screen centre
-// (its pan of 7 tiles puts the sprite's bottom edge at 128).
-class TNewGamePartyView : public TZetWindowPartyView {
+// The live party's answers: its gold, its leader, the live heroes' names and
+// the party's sprite on the screen. Before the live state exists they are the
+// new-game answers: no gold, the database's first party member as leader, the
+// database's hero names, and the party in the screen centre (its pan of 7
+// tiles puts the sprite's bottom edge at 128).
+class TLivePartyView : public TZetWindowPartyView {
  public:
-  int32_t Gold() override { return 0; }
-  int32_t LeaderId() override { return ZetSystem ? ZetSystem->PartyMember(0) : 0; }
-  std::string HeroName(int32_t heroId) override { return TZetPlayer::GetByID(heroId)->Name; }
-  int32_t PartyScreenY() override { return 128; }
+  int32_t Gold() override { return ZetgPartyInfo ? ZetgPartyInfo->Gold : 0; }
+  int32_t LeaderId() override {
+    if (ZetgPartyInfo) return ZetgPartyInfo->MemberId(0);
+    return ZetSystem ? ZetSystem->PartyMember(0) : 0;
+  }
+  std::string HeroName(int32_t heroId) override {
+    if (ZetgPlayer) return ZetgPlayer->FindById(heroId).GetName();
+    return TZetPlayer::GetByID(heroId)->Name;
+  }
+  int32_t PartyScreenY() override { return ZetgWorld.Party ? ZetgWorld.Party->ScreenY() : 128; }
 };
 
-TNewGamePartyView newGameView;
+TLivePartyView liveView;
 TZetWindowPartyView* partyView = nullptr;
 
 uint8_t SceneId() { return ZetgSystem ? ZetgSystem->SceneId : 255; }
@@ -102,7 +113,7 @@ bool IsLead(uint8_t byte) { return platform::IsLeadByte(byte); }
 
 }  // namespace
 
-TZetWindowPartyView& WindowPartyView() { return partyView ? *partyView : newGameView; }
+TZetWindowPartyView& WindowPartyView() { return partyView ? *partyView : liveView; }
 
 void SetWindowPartyView(TZetWindowPartyView* view) { partyView = view; }
 

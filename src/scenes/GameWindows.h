@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/GlimmerSheet.h"
+#include "world/ZGD_World.h"
 
 namespace kestrel {
 
@@ -20,7 +21,7 @@ class TZetSystemGraphic;
 // What the windows read of the party and the heroes.
 
 // The party and hero facts the windows show. The live party and heroes
-// provide it once they exist; until then the new-game answers serve.
+// answer by default; a test may install its own view.
 class TZetWindowPartyView {
  public:
   virtual ~TZetWindowPartyView() = default;
@@ -34,9 +35,9 @@ class TZetWindowPartyView {
   virtual int32_t PartyScreenY() = 0;
 };
 
-// The view in use: the one installed with SetWindowPartyView, else the new-game answers.
+// The view in use: the one installed with SetWindowPartyView, else the live party's answers.
 TZetWindowPartyView& WindowPartyView();
-// Installs a view (not owned); null restores the new-game answers.
+// Installs a view (not owned); null restores the live party's answers.
 void SetWindowPartyView(TZetWindowPartyView* view);
 
 // ---------------------------------------------------------------------------
@@ -264,12 +265,12 @@ class TZetMessageWindow : public TZetWindow {
 
 // A first-in first-out queue of lines made while no window is at hand
 // (level-up and victory texts); the interpreters drain it into the message window.
-class TZetMessagePool {
+class TZetMessagePool : public TZetgMessageSink {
  public:
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
   void Clear() { lines_.clear(); }
   // Appends a line; an empty line is a page break.
-  void Add(const std::string& line) { lines_.push_back(line); }
+  void Add(const std::string& line) override { lines_.push_back(line); }
   // Takes the oldest line out; "" when the pool is empty.
   std::string PopFirst();
 

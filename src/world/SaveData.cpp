@@ -14,6 +14,8 @@
 #include "platform/Files.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Panorama.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -104,6 +106,16 @@ int32_t TZetgSaveHeader::FaceIndex(int i) const {
   return i >= 0 && i < kFaceCount ? FaceIndexes[static_cast<size_t>(i)] : 0;
 }
 
+std::vector<TZetgSaveMember> LivePartySummary() {
+  std::vector<TZetgSaveMember> members;
+  if (ZetgPartyInfo == nullptr) return members;
+  for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) {
+    const TZetgPlayerItem* hero = ZetgPartyInfo->Member(slot);
+    members.push_back({hero->GetName(), hero->Level(), hero->Hp, hero->FaceName(), hero->FaceIndex()});
+  }
+  return members;
+}
+
 double NowAsDateTime() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -138,6 +150,17 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
               ZetgSystem = nullptr;
             }});
   try {
+    ZetgPlayer = new TZetgPlayer();
+    Register({kHeroChunk, ZetgPlayer, [] { ZetgPlayer->Reset(); }, nullptr, nullptr, [] {
+                delete ZetgPlayer;
+                ZetgPlayer = nullptr;
+              }});
+    ZetgPartyInfo = new TZetgPartyInfo();
+    Register({kPartyInfoChunk, ZetgPartyInfo, [] { ZetgPartyInfo->Clear(); }, nullptr, nullptr, [] {
+                delete ZetgPartyInfo;
+                ZetgPartyInfo = nullptr;
+              }});
+    partySummary_ = LivePartySummary;
     ZetgTeleport = new TZetgTeleport();
     Register({kTeleportChunk, ZetgTeleport, [] { ZetgTeleport->Reset(); }, nullptr, nullptr, [] {
                 delete ZetgTeleport;

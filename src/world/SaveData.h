@@ -48,6 +48,10 @@ class TZetgSaveHeader : public TCatalogBaseItem {
   std::array<int32_t, kFaceCount> FaceIndexes;
 };
 
+// What the save header shows of the live party: each member's name, level,
+// HP and face, leader first.
+std::vector<TZetgSaveMember> LivePartySummary();
+
 // The local date and time now, in days since 30 December 1899 (the time of day as the fraction).
 double NowAsDateTime();
 
@@ -62,6 +66,8 @@ class TZetgSaveData {
   static constexpr int kLastChunk = 114;
   static constexpr int kHeaderChunk = 100;
   static constexpr int kSystemChunk = 101;
+  static constexpr int kHeroChunk = 108;
+  static constexpr int kPartyInfoChunk = 109;
   static constexpr int kTeleportChunk = 110;
   static constexpr int kMapChunk = 111;
   static constexpr int kPanoramaChunk = 112;
@@ -79,7 +85,9 @@ class TZetgSaveData {
   };
 
   // Creates ZetgSaveHeader, ZetgSystem (with this system graphic, else the
-  // real one), ZetgTeleport, ZetgMap and ZetgPanorama and registers them.
+  // real one), ZetgPlayer, ZetgPartyInfo, ZetgTeleport, ZetgMap and
+  // ZetgPanorama and registers them. The header's party summary comes from
+  // the live party until SetPartySummary replaces it.
   explicit TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraphic = nullptr);
   // Frees every registered object in registration order, then the header and the system.
   ~TZetgSaveData();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "data/Catalog.h"
 
@@ -20,6 +21,11 @@ class TZetgMap;
 class TZetgPanorama;
 class TZetgTeleport;
 class TZetgTeleportItem;
+// The battlers, the heroes and the party as a group.
+class TZetgUnitItem;
+class TZetgPlayer;
+class TZetgPlayerItem;
+class TZetgPartyInfo;
 
 // A companion of the map camera (the parallax background, the pictures, the
 // weather). The distances are the camera's requested move in 1/16 pixel,
@@ -66,6 +72,11 @@ class TZetgPartyLink {
   virtual void RefreshGraphic() = 0;
   // Ends any vehicle ride at once.
   virtual void LeaveVehicleNow() = 0;
+  // The party's sprite bottom edge on the screen, in board pixels; by
+  // default where the pan puts it when the party stands still.
+  virtual int32_t ScreenY() const { return PanY() / 16 + 16; }
+  // Whether the party is airborne in the airship.
+  virtual bool Flying() const { return false; }
 };
 
 // What the map world asks of a vehicle.
@@ -140,6 +151,42 @@ class TZetgScreenLink {
   virtual TZetgScreenLook Look() const = 0;
 };
 
+// Where lines for the message pool go (level-up and learned-skill texts);
+// the message pool provides it. An empty line ends a message page.
+class TZetgMessageSink {
+ public:
+  virtual ~TZetgMessageSink() = default;
+  virtual void Add(const std::string& line) = 0;
+};
+
+// The screen-wide flash of the live screen effects.
+class TZetgScreenFlash {
+ public:
+  virtual ~TZetgScreenFlash() = default;
+  // Colour 0..31 each, level 0..31, duration in frames, mode 0 once.
+  virtual void StartFlash(int32_t red, int32_t green, int32_t blue, int32_t level, int32_t frames,
+                          int32_t mode) = 0;
+};
+
+// What the battler rules read of the running battle; the battle scene provides it.
+class TZetgBattleContext {
+ public:
+  virtual ~TZetgBattleContext() = default;
+  // 0 normal, 1 initiative, 2 back attack, 3 surround, 4 pincer.
+  virtual int32_t Condition() const = 0;
+};
+
+// What the battler rules ask the battle to do for a hero; the battle scene and
+// the heroes' battle sprites provide it.
+class TZetgBattleActions {
+ public:
+  virtual ~TZetgBattleActions() = default;
+  // Shows the hero's pose for its conditions again.
+  virtual void RefreshHeroPose(TZetgPlayerItem& hero) = 0;
+  // Fills the action of a hero that acts by itself (automatic battle, berserk, confused).
+  virtual void ChooseHeroAction(TZetgPlayerItem& hero) = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -151,6 +198,12 @@ struct TZetgWorldLinks {
   TZetgInterpreterLink* MapInterpreter = nullptr;
   // Null: neutral tint, no flash, no shake.
   TZetgScreenLink* Screen = nullptr;
+  // Null: flashes asked for by the world are not shown.
+  TZetgScreenFlash* ScreenFlash = nullptr;
+  TZetgMessageSink* Messages = nullptr;
+  // Set only while a battle runs.
+  TZetgBattleContext* Battle = nullptr;
+  TZetgBattleActions* BattleActions = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;
@@ -160,5 +213,8 @@ extern TZetgWorldLinks ZetgWorld;
 extern TZetgMap* ZetgMap;
 extern TZetgPanorama* ZetgPanorama;
 extern TZetgTeleport* ZetgTeleport;
+// The live heroes and the party as a group, created by the save data.
+extern TZetgPlayer* ZetgPlayer;
+extern TZetgPartyInfo* ZetgPartyInfo;
 
 }  // namespace kestrel

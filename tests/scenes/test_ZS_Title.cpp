@@ -136,6 +136,17 @@ TEST_F(TitleTest, ContinueIsGreyWithoutSavesAndEnabledBySlotFifteenAlone) {
   EXPECT_TRUE(RowHasIndex(title_.CommandWindow, 1, test::SwatchId(0)));
 }
 
+TEST_F(TitleTest, ASaveOfTheLivePartyEnablesContinueWithItsLeader) {
+  saveData_.ClearAll();  // the database's initial party: Alice
+  ZetgSystem->SetAudio(&audio_);
+  ZetgSystem->SceneId = 6;
+  saveData_.Save(7);
+  title_.Update();
+  EXPECT_TRUE(title_.ContinueEnabled);
+  EXPECT_EQ(ZetgSaveHeader->LeaderName, "Alice");
+  EXPECT_EQ(ZetgSaveHeader->LeaderLevel, 1);
+}
+
 TEST_F(TitleTest, HoldingDecisionCutsTheLogoShort) {
   struct Case {
     bool hold;

@@ -153,7 +153,7 @@ TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
   const auto chunks = ContainerChunks(FileBytes(path));
   std::vector<int> ids;
   for (const auto& chunk : chunks) ids.push_back(chunk.first);
-  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 104, 110, 111, 112}));
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 104, 108, 109, 110, 111, 112}));
   EXPECT_EQ(chunks[1].second, systemBytes);  // the system chunk byte for byte
   EXPECT_GT(ZetgSaveHeader->Timestamp, 40000.0);
   EXPECT_NEAR(ZetgSaveHeader->Timestamp, NowAsDateTime(), 1.0 / 24);

@@ -1,0 +1,227 @@
+// The live heroes: one record per database hero for the whole game, with
+// overridable name, title, sprite and face, level and experience, parameter
+// modifiers over the curves of the hero or its class, skills, five
+// equipment slots, battle commands, class change and the map-step effects
+// of conditions. Saved as chunk 108.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/Catalog.h"
+#include "world/ZGD_Unit.h"
+
+namespace kestrel {
+
+class TZetPlayerItem;
+class TZetJobItem;
+class TZetItemItem;
+class TZetPlayerLearning;
+
+class TZetgPlayerItem : public TZetgUnitItem {
+ public:
+  static constexpr int kEquipSlots = 5;    // weapon, shield (or second weapon), armour, helmet, accessory
+  static constexpr int kCommandSlots = 7;  // stored; slots 0..5 are read
+  static constexpr int32_t kMaxExp = 9999999;
+  static constexpr int32_t kUnreachableExp = 10000000;
+  static constexpr char kDatabaseText[] = "\x01";  // a name or title that stands for the database's
+
+  explicit TZetgPlayerItem(int32_t id = 0);
+
+  void DefineField(int id, TCatalogVarData& data, bool reading) override;
+  // The hero's initial state from its database record.
+  void Clear() override;
+  // The saved record; counts agree with their blocks, equipment past the
+  // item list is dropped, HP and SP stay within the maxima.
+  void LoadFromStream(TStream& stream) override;
+
+  // --- Battler answers
+  std::string GetName() const override;
+  int32_t GetMaxHp() const override;
+  int32_t GetMaxSp() const override;
+  int32_t GetBaseAtk() const override;
+  int32_t GetBaseDef() const override;
+  int32_t GetBaseSpi() const override;
+  int32_t GetBaseAgi() const override;
+  int32_t GetHandAgi() const override;
+  int32_t GetAttributeRank(int32_t attributeId) const override;
+  int32_t GetStateRank(int32_t conditionId) const override;
+  bool HasWeaponAttribute(int32_t attributeId) const override;
+  int32_t GetWeaponStateChance(int32_t conditionId) const override;
+  int32_t GetArmorStateProtection(int32_t conditionId) const override;
+  double GetCriticalChance() const override;
+  int32_t GetHitRate() const override;
+  bool HasMightyGuard() const override { return MightyGuard; }
+  bool HasPreemptive() const override;
+  bool HasDoubleAttack() const override;
+  bool AttacksAll() const override;
+  bool IgnoresEvasion() const override;
+  bool PreventsCritical() const override;
+  bool RaisesEvasion() const override;
+  bool HalvesSpCost() const override;
+  bool NoTerrainDamage() const override;
+  int32_t WeaponSpCost() const override;
+  bool IsAlly(const TZetgUnitItem& other) const override;
+  bool IsHero() const override { return true; }
+  bool IsAutoControlled() const override { return false; }
+  bool CanUseItem(int32_t itemId) const override;
+  // The battle's automatic choice; without a battle the action stays empty.
+  void ChooseAction() override;
+  void FullRecover() override;
+
+  // --- Database record
+  // The hero's database record; raises the missing-hero message.
+  const TZetPlayerItem& Record() const;
+  // The class record while the class field is 1 or more, else null.
+  const TZetJobItem* Job() const;
+  // Stat 0..5 at a level from the class's curves (class field 1 or more) or the hero's.
+  int32_t Curve(int stat, int32_t level) const;
+
+  // --- Name, title, sprite, face
+  void SetName(const std::string& text);
+  std::string GetTitle() const;
+  void SetTitle(const std::string& text);
+  std::string SpriteName() const;
+  int32_t SpriteIndex() const;
+  int32_t SpriteTransparency() const;
+  void SetSprite(const std::string& file, int32_t index, bool transparent);
+  std::string FaceName() const;
+  int32_t FaceIndex() const;
+  void SetFace(const std::string& file, int32_t index);
+  int32_t BattleAnimationSet() const;
+  void SetBattleAnimationSet(int32_t id) { BattlePoseSet = id; }
+
+  // --- Levels
+  int32_t Level() const { return LevelValue; }
+  int32_t Exp() const { return ExpValue; }
+  int32_t ExpForLevel(int64_t level) const;
+  int32_t ExpForNextLevel() const { return ExpForLevel(int64_t{LevelValue} + 1); }
+  int32_t MaxLevel() const;
+  void AddExp(int32_t amount, bool showMessages);
+  void SubExp(int32_t amount);
+  void LevelUpBy(int32_t n, bool showMessages);
+  void LevelDownBy(int32_t n);
+
+  // --- Parameters
+  // Kind 0 max HP, 1 max SP, 2 attack, 3 defence, 4 spirit, 5 agility.
+  void AddStatMod(int32_t kind, int32_t amount);
+  void SubStatMod(int32_t kind, int32_t amount) { AddStatMod(kind, amount == INT32_MIN ? INT32_MAX : -amount); }
+  int32_t StatTotal() const { return GetAtk() + GetDef() + GetSpi() + GetAgi(); }
+  int32_t StateRankCount() const;
+  // The attack of the attacking hand with the conditions' halving or doubling.
+  int32_t GetHandAtk() const;
+
+  // --- Skills (ascending IDs)
+  int32_t SkillCount() const { return static_cast<int32_t>(Skills.size()); }
+  int32_t SkillAt(int32_t index) const;
+  bool HasSkill(int32_t skillId) const;
+  void LearnSkill(int32_t skillId);
+  void ForgetSkill(int32_t skillId);
+
+  // --- Equipment
+  int32_t EquipmentAt(int32_t slot) const;
+  bool IsEquipped(int32_t itemId) const;
+  // Whether the hero (its class, or itself) may use or equip the item.
+  bool IsItemUsable(const TZetItemItem& item) const;
+  bool CanEquip(int32_t slot, int32_t itemId) const;
+  void Equip(int32_t slot, int32_t itemId);
+  void Unequip(int32_t slot) { Equip(slot, 0); }
+  void SetEquipmentRaw(int32_t slot, int32_t itemId);
+  int32_t EquipCandidateCount(int32_t slot) const;
+  int32_t EquipCandidateAt(int32_t slot, int32_t n) const;
+  void ApplyEquipmentStates();
+
+  // --- Battle items
+  void BuildBattleItemList();
+  void AddBattleItem(int32_t itemId, int32_t quantity);
+  int32_t BattleItemCount() const { return static_cast<int32_t>(BattleItemIds.size()); }
+  int32_t BattleItemIdAt(int32_t index) const;
+  int32_t BattleItemCountAt(int32_t index) const;
+
+  // --- Class, commands, step effects
+  void ChangeClass(int32_t classId, bool stayAtLevel1, int32_t skillMode, int32_t statMode, bool showMessages);
+  int32_t BattleCommand(int32_t index) const;
+  void SetBattleCommand(int32_t index, int32_t command);
+  void ChangeBattleCommand(int32_t command, bool add);
+  void ApplyStepStateEffects();
+
+  // --- Saved fields (chunk ids)
+  std::string NameValue;             // 1
+  std::string TitleValue;            // 2
+  std::string SpriteFile;            // 11
+  int32_t SpriteIndexValue = 0;      // 12
+  int32_t SpriteTransparencyValue = 0;  // 13
+  std::string FaceFile;              // 21
+  int32_t FaceIndexValue = 0;        // 22
+  int32_t LevelValue = 1;            // 31
+  int32_t ExpValue = 0;              // 32
+  std::array<int32_t, 6> Mods{};     // 33, 34, 41-44: max HP, max SP, attack, defence, spirit, agility
+  int32_t SkillCountField = 0;       // 51
+  std::vector<uint16_t> Skills;      // 52
+  std::array<uint16_t, kEquipSlots> Equipment{};   // 61
+  std::array<int32_t, kCommandSlots> Commands{};   // 80
+  uint8_t CustomCommands = 0;        // 83
+  bool TwoWeapons = false;           // 92
+  bool FixedEquipment = false;       // 93
+  bool AutoBattle = false;           // 94
+  bool MightyGuard = false;          // 95
+  int32_t BattlePoseSet = 0;         // 96
+
+  // --- Not saved
+  int32_t Hand = 0;  // the attacking hand, 0 or 1
+  std::vector<uint16_t> BattleItemIds;
+  std::vector<uint8_t> BattleItemCounts;
+
+ protected:
+  bool EquipmentKeepsState(int32_t id) const override;
+  void ReapplyEquipmentStates() override { ApplyEquipmentStates(); }
+  void RefreshPose() override;
+
+ private:
+  // The item record in a slot, or null for an empty slot or an ID past the item list.
+  const TZetItemItem* ItemIn(int32_t slot) const;
+  // The weapon in the attacking hand's slot, or null.
+  const TZetItemItem* HandWeapon() const;
+  // The learning list of the class (class field 1 or more) or of the hero.
+  const TZetPlayerLearning& Learning() const;
+  // The experience parameters of the class or the hero.
+  void ExpParameters(int32_t& base, int32_t& increase, int32_t& correction) const;
+  // Sum of an item field over the five slots.
+  int32_t EquipmentSum(int32_t TZetItemItem::*field) const;
+  // Adds the conditions an item gives: lasting ones always, others in battle.
+  void AddItemStates(const TZetItemItem& item);
+  // Kind fits the slot for this hero.
+  bool KindFits(int32_t slot, const TZetItemItem& item) const;
+  void CapHpSp();
+  void SyncCounts();
+  // Copies the flags, pose set and commands of the hero (class 0) or a class.
+  void TakeClassSettings(int32_t classId);
+  // Pool lines: the level line, then each learned skill line.
+  void PoolLine(const std::string& line) const;
+
+  bool loading_ = false;
+  bool classChanging_ = false;
+};
+
+// The live heroes by hero ID.
+class TZetgPlayer : public TCatalogOf<TZetgPlayerItem> {
+ public:
+  TZetgPlayer() = default;
+
+  // One hero per database hero, each in its initial state.
+  void Reset();
+  // The saved heroes of IDs 1..the database's hero count (others are
+  // dropped), then a fresh hero for every database hero the save lacks.
+  void LoadFromStream(TStream& stream) override;
+  // The hero at a list position; raises the missing-hero message.
+  TZetgPlayerItem& ItemAt(int index) const;
+  // The hero with an ID; raises the missing-hero message.
+  TZetgPlayerItem& FindById(int32_t id) const;
+};
+
+// The live hero with an ID; raises the missing-hero message without one.
+TZetgPlayerItem& LiveHero(int32_t id);
+
+}  // namespace kestrel
