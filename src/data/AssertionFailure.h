@@ -9,8 +9,10 @@
 
 namespace kestrel {
 
-// The message every internal check raises with.
+// The message internal checks raise with; the world's checks use the
+// spelling without the accent.
 inline constexpr char kAssertionMessage[] = "Falló al insertar";
+inline constexpr char kWorldAssertionMessage[] = "Fallo al insertar";
 
 // Raised by a failed internal check; ends the game through the application's
 // error handling like any other exception.

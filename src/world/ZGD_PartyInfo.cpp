@@ -389,7 +389,7 @@ int32_t TZetgPartyInfo::Fatigue() const {
   if (maxSp == 0) maxSp = 1;
   const double share = (hp / maxHp * 2 + sp / maxSp) * 100 / 3;
   const int32_t fatigue = 100 - static_cast<int32_t>(std::trunc(share));
-  AssertCheck(fatigue >= 0 && fatigue <= 100, "ZGD_PartyInfo", 810);
+  AssertCheck(fatigue >= 0 && fatigue <= 100, "ZGD_PartyInfo", 810, kWorldAssertionMessage);
   return fatigue;
 }
 

@@ -697,7 +697,7 @@ bool TZetgPlayerItem::KindFits(int32_t slot, const TZetItemItem& item) const {
 }
 
 bool TZetgPlayerItem::CanEquip(int32_t slot, int32_t itemId) const {
-  AssertCheck(slot >= 0 && slot < kEquipSlots, "ZGD_Player", 1880);
+  AssertCheck(slot >= 0 && slot < kEquipSlots, "ZGD_Player", 1880, kWorldAssertionMessage);
   if (itemId == 0) return true;
   const TZetItemItem* item = FindItem(itemId);
   if (item == nullptr) return false;
@@ -747,7 +747,7 @@ void TZetgPlayerItem::Equip(int32_t slot, int32_t itemId) {
 }
 
 void TZetgPlayerItem::SetEquipmentRaw(int32_t slot, int32_t itemId) {
-  AssertCheck(slot >= 0 && slot < kEquipSlots, "ZGD_Player", 1927);
+  AssertCheck(slot >= 0 && slot < kEquipSlots, "ZGD_Player", 1927, kWorldAssertionMessage);
   Equipment[static_cast<size_t>(slot)] = static_cast<uint16_t>(std::clamp(itemId, 0, 0xFFFF));
   const TZetItemItem* first = ItemIn(0);
   const TZetItemItem* second = ItemIn(1);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kTransferNeedsFieldScene = 65162;
 constexpr char kTeleportUnit[] = "ZGD_Teleport";
-constexpr char kTeleportCheck[] = "Fallo al insertar";
+
 // The field scene's transfer direction that faces the party down.
 constexpr int32_t kFaceDown = 3;
 
@@ -78,13 +78,13 @@ void TZetgTeleport::LoadFromStream(TStream& stream) {
 
 TZetgTeleportItem& TZetgTeleport::ItemAt(int index) const {
   TZetgTeleportItem* item = ItemByIndex(index);
-  AssertCheck(item != nullptr, kTeleportUnit, 169, kTeleportCheck);
+  AssertCheck(item != nullptr, kTeleportUnit, 169, kWorldAssertionMessage);
   return *item;
 }
 
 TZetgTeleportItem& TZetgTeleport::FindById(int32_t id) const {
   TZetgTeleportItem* item = Find(id);
-  AssertCheck(item != nullptr, kTeleportUnit, 176, kTeleportCheck);
+  AssertCheck(item != nullptr, kTeleportUnit, 176, kWorldAssertionMessage);
   return *item;
 }
 
