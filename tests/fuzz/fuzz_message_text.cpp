@@ -48,7 +48,8 @@ class FixedPort : public TZetgSystemGraphicPort {
   TZetSystemGraphic* graphic_;
 };
 
-// The globals a message window reads, made once.
+// The globals a message window reads, made fresh for every input so that no
+// input depends on the ones before it.
 struct World {
   World() {
     platform::SetActiveDisplay(&display);
@@ -66,6 +67,15 @@ struct World {
     draw = std::make_unique<TGlimmerDraw>(&display);
     MainDraw = draw.get();
   }
+  ~World() {
+    MainDraw = nullptr;
+    MainInput = nullptr;
+    ZetgSystem = nullptr;
+    ZetPlayer = nullptr;
+    ZetSystem = nullptr;
+    platform::SetFontRasterizer(nullptr);
+    platform::SetActiveDisplay(nullptr);
+  }
 
   platform::HeadlessDisplay display;
   platform::FakeRasterizer rasterizer;
@@ -81,9 +91,8 @@ struct World {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World world;
+  World world;
   FuzzedDataProvider input(data, size);
-  world.rasterizer.Requests.clear();  // the fake font records every request
   ZetgSystem->SceneId = input.ConsumeIntegralInRange<uint8_t>(0, 2);
   ZetgSystem->SetVariable(3, input.ConsumeIntegral<int32_t>());
   TestPlayMode = input.ConsumeBool();

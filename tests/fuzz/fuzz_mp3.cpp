@@ -4,6 +4,7 @@
 // silent frames, so the fuzzer starts deep inside real frames.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -51,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.SetRate(rate);
   std::vector<float> accumulator(1024 * 2);
   for (int block = 0; block < 16; ++block) stream.MixInto(accumulator.data(), 1024);
-  return stream.Position() >= 0 ? 0 : 1;
+  if (stream.Position() < 0) std::abort();
+  return 0;
 }

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the save-file reader, as a full load or a header
 // read. A load that fails must leave the running game exactly as it was; a
 // header read must never change the live system; a load that succeeds must
-// save and load again to the same system chunk.
+// save and load again to the same system chunk. Every input starts from a
+// fresh running game, so no input depends on the ones before it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,25 +33,17 @@ std::vector<uint8_t> Save(const TCatalogStreamObject& object) {
   return out.Data();
 }
 
-TZetgSaveData& SaveData() {
-  static TZetgSaveData* saveData = [] {
-    // Face names from the input are looked up in a game folder that does not exist.
-    GameFolder = "/nonexistent/kestrel-fuzz-save/";
-    auto* created = new TZetgSaveData(std::make_unique<NoSystemGraphic>());
-    ZetgSystem->SetSwitch(3, 1);
-    ZetgSystem->SetVariable(5, 42);
-    return created;
-  }();
-  return *saveData;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  TZetgSaveData& saveData = SaveData();
-  // The live system as the last successful load left it.
-  static std::vector<uint8_t> running = Save(*ZetgSystem);
+  // Face names from the input are looked up in a game folder that does not exist.
+  GameFolder = "/nonexistent/kestrel-fuzz-save/";
+  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  ZetgSystem->SetSwitch(3, 1);
+  ZetgSystem->SetVariable(5, 42);
+  // The live system before the load.
+  std::vector<uint8_t> running = Save(*ZetgSystem);
 
   // The first byte picks a header read (bit 0), whether the magic is
   // supplied (bit 1), and whether the rest is wrapped as a system chunk after

@@ -26,12 +26,12 @@ int32_t Coordinate(FuzzedDataProvider& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static platform::FakeRasterizer rasterizer;
-  static platform::HeadlessDisplay display;
-  static TGlimmerDraw draw(&display);
-  static TZetSystemGraphic graphic(&rasterizer);
+  // Everything fresh per input, so no input depends on the ones before it.
+  platform::FakeRasterizer rasterizer;
+  platform::HeadlessDisplay display;
+  TGlimmerDraw draw(&display);
+  TZetSystemGraphic graphic(&rasterizer);
   MainDraw = &draw;
-  rasterizer.Requests.clear();
 
   FuzzedDataProvider input(data, size);
   platform::SetActiveCodePage(input.ConsumeBool() ? platform::kCodePageJapanese : platform::kCodePageWestern);
@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: graphic.DrawSmallIcon(x, y, a, b); graphic.DrawShadow(x, y, a); break;
     }
   }
-  graphic.SystemSheet.SetSize(160, 80);
+  MainDraw = nullptr;
   return 0;
 }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "data/AssertionFailure.h"
 #include "data/RuntimeData.h"
@@ -36,21 +38,35 @@ void WriteImage(const std::filesystem::path& path, int width, int height) {
   stream.SaveToFile(path.string());
 }
 
-// The graphics, loaded once from a game folder of their own.
+// A game folder of the graphics, written once per fuzzing process (the
+// files are only read) and removed when the process ends.
+const std::string& ImageFolder() {
+  // Never destroyed: the exit handler below still reads it.
+  static const std::string& folder = *new std::string([] {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kestrel-fuzz-tiles-" + std::to_string(getpid()));
+    WriteImage(path / "ChipSet" / "tiles.png", 480, 256);
+    WriteImage(path / "CharSet" / "hero.png", 288, 256);
+    WriteImage(path / "Battle" / "cells.png", 480, 200);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ImageFolder(), ignored);
+    });
+    return path.string() + "/";
+  }());
+  return folder;
+}
+
+// The graphics, loaded fresh for every input so that no input depends on
+// the ones before it.
 struct Resources {
   Resources() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kestrel-fuzz-tiles-" + std::to_string(getpid()));
-    WriteImage(folder / "ChipSet" / "tiles.png", 480, 256);
-    WriteImage(folder / "CharSet" / "hero.png", 288, 256);
-    WriteImage(folder / "Battle" / "cells.png", 480, 200);
-    GameFolder = folder.string() + "/";
+    GameFolder = ImageFolder();
     chipSet.GraphicName = "tiles";
     tiles.SetChipSet(&chipSet);
     hero = characters.Acquire("hero");
     animation.Picture = "cells";
     cells.SetAnimation(&animation, false, false);  // loads the cells; later calls keep them
-    std::filesystem::remove_all(folder);
   }
   TZetChipSetItem chipSet;
   TZetChipSetGraphic tiles;
@@ -68,8 +84,7 @@ int32_t Small(FuzzedDataProvider& input, int32_t low, int32_t high) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Resources* resources = new Resources();
-  Resources& r = *resources;
+  Resources r;
   FuzzedDataProvider input(data, size);
   TGlimmerBoard board(64, 64);
 
