@@ -14,6 +14,8 @@
 #include "platform/Files.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Panorama.h"
+#include "world/ZGD_Picture.h"
+#include "world/ZGD_Screen.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -138,6 +140,20 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
               ZetgSystem = nullptr;
             }});
   try {
+    ZetgScreen = new TZetgScreen();
+    // The weather palette is not saved: it follows the pictures' chunk. The
+    // animation's record is bound again once everything is read.
+    Register({kScreenChunk, ZetgScreen, [] { ZetgScreen->Clear(); }, nullptr, [] { ZetgScreen->ReloadAnimation(); },
+              [] {
+                delete ZetgScreen;
+                ZetgScreen = nullptr;
+              }});
+    ZetgPicture = new TZetgPicture();
+    Register({kPictureChunk, ZetgPicture, [] { ZetgPicture->Reset(); }, [] { ZetgScreen->PrepareWeatherColors(); },
+              nullptr, [] {
+                delete ZetgPicture;
+                ZetgPicture = nullptr;
+              }});
     ZetgTeleport = new TZetgTeleport();
     Register({kTeleportChunk, ZetgTeleport, [] { ZetgTeleport->Reset(); }, nullptr, nullptr, [] {
                 delete ZetgTeleport;
@@ -154,6 +170,8 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
                 ZetgPanorama = nullptr;
               }});
     ZetgMap->AddScrollListener(ZetgPanorama);
+    ZetgMap->AddScrollListener(ZetgPicture);
+    ZetgMap->AddScrollListener(ZetgScreen);
   } catch (...) {
     for (TLiveObject& object : objects_) {
       if (object.destroy) object.destroy();

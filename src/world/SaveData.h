@@ -62,6 +62,8 @@ class TZetgSaveData {
   static constexpr int kLastChunk = 114;
   static constexpr int kHeaderChunk = 100;
   static constexpr int kSystemChunk = 101;
+  static constexpr int kScreenChunk = 102;
+  static constexpr int kPictureChunk = 103;
   static constexpr int kTeleportChunk = 110;
   static constexpr int kMapChunk = 111;
   static constexpr int kPanoramaChunk = 112;
@@ -79,7 +81,8 @@ class TZetgSaveData {
   };
 
   // Creates ZetgSaveHeader, ZetgSystem (with this system graphic, else the
-  // real one), ZetgTeleport, ZetgMap and ZetgPanorama and registers them.
+  // real one), ZetgScreen, ZetgPicture, ZetgTeleport, ZetgMap and
+  // ZetgPanorama and registers them.
   explicit TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraphic = nullptr);
   // Frees every registered object in registration order, then the header and the system.
   ~TZetgSaveData();
