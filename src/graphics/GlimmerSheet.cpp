@@ -932,6 +932,36 @@ void TGlimmerBoard::DrawWaved(int32_t x, int32_t y, TGlimmerSheet& sheet, const 
   const int64_t lastOnSheet =
       FirstColumnAtLeast(static_cast<int64_t>(sheet.Width()) - sourceRect.Left, fullSrcW, spanW, fullSrcW - 1, dstW);
 
+  // The column map depends on the column alone, so rows shifted differently
+  // read slices of one map; it is only extended when a row needs more of it.
+  int64_t mapFirst = 0;
+  int64_t mapLast = 0;  // fColumnMap holds columns mapFirst .. mapLast - 1
+  const int64_t mergeLimit = 4 * static_cast<int64_t>(fWidth) + 64;
+  auto ensureColumns = [&](int64_t first, int64_t last) {
+    if (first >= mapFirst && last <= mapLast) return;
+    if (mapLast > mapFirst && std::max(last, mapLast) - std::min(first, mapFirst) <= mergeLimit) {
+      first = std::min(first, mapFirst);
+      last = std::max(last, mapLast);
+    }
+    // floor(fullSrcW*i/spanW), capped at the last source column.
+    const size_t count = static_cast<size_t>(last - first);
+    fColumnMap.resize(count);
+    const int64_t step = fullSrcW / spanW, stepRem = fullSrcW % spanW;
+    int64_t q = static_cast<int64_t>(fullSrcW) * first / spanW;
+    int64_t rem = static_cast<int64_t>(fullSrcW) * first % spanW;
+    for (size_t k = 0; k < count; ++k) {
+      fColumnMap[k] = static_cast<int32_t>(sourceRect.Left + std::min<int64_t>(q, fullSrcW - 1));
+      q += step;
+      rem += stepRem;
+      if (rem >= spanW) {
+        ++q;
+        rem -= spanW;
+      }
+    }
+    mapFirst = first;
+    mapLast = last;
+  };
+
   SyncBrightness(sheet);
   WithPixelRule(sheet, [&](const auto& put) {
     for (int64_t j = 0; j < dstH; ++j) {
@@ -948,23 +978,10 @@ void TGlimmerBoard::DrawWaved(int32_t x, int32_t y, TGlimmerSheet& sheet, const 
       const int64_t last = std::min({dstW, fWidth - destLeft - shift, lastOnSheet});
       if (first >= last) continue;
 
-      // Column map of this run: floor(fullSrcW*i/spanW), capped at the last source column.
-      const size_t count = static_cast<size_t>(last - first);
-      fColumnMap.resize(count);
-      const int64_t step = fullSrcW / spanW, stepRem = fullSrcW % spanW;
-      int64_t q = static_cast<int64_t>(fullSrcW) * first / spanW;
-      int64_t rem = static_cast<int64_t>(fullSrcW) * first % spanW;
-      for (size_t k = 0; k < count; ++k) {
-        fColumnMap[k] = static_cast<int32_t>(sourceRect.Left + std::min<int64_t>(q, fullSrcW - 1));
-        q += step;
-        rem += stepRem;
-        if (rem >= spanW) {
-          ++q;
-          rem -= spanW;
-        }
-      }
+      ensureColumns(first, last);
       put.MappedRow(ScanLine(static_cast<int32_t>(boardRow)) + (destLeft + shift + first),
-                    sheet.ScanLine(static_cast<int32_t>(sheetRow)), fColumnMap.data(), static_cast<int32_t>(count));
+                    sheet.ScanLine(static_cast<int32_t>(sheetRow)), fColumnMap.data() + (first - mapFirst),
+                    static_cast<int32_t>(last - first));
     }
   });
 }

@@ -34,6 +34,15 @@ constexpr int32_t kScreenCentreY = 120;
 // Where an animation on a character sits above the sprite's bottom, by position 0 top, 1 middle.
 constexpr int32_t kAnimationRaiseTop = 24;
 constexpr int32_t kAnimationRaiseMiddle = 12;
+// The fog and sand texture, and the layers it is tiled into: the lower layer
+// spans texture columns -16..19 and rows 0..14, the upper columns 0..20 and rows -16..15.
+constexpr int32_t kNoiseSize = 16;
+constexpr int32_t kLowerFirstColumn = -16;
+constexpr int32_t kLowerColumns = 36;
+constexpr int32_t kLowerRows = 15;
+constexpr int32_t kUpperColumns = 21;
+constexpr int32_t kUpperFirstRow = -16;
+constexpr int32_t kUpperRows = 32;
 
 // Draw positions are kept well inside the 32-bit range so that the board's
 // arithmetic cannot overflow; anything that far out is off the board anyway.
@@ -100,6 +109,13 @@ TZetgScreen::TZetgScreen() {
     for (int32_t column = 0; column < 4; ++column) noiseSheet_.ScanLine(row)[column] = static_cast<uint8_t>(4 + column);
   }
   noiseSheet_.Transparent = false;
+  layerSheet_.SetSize(kLowerColumns * kNoiseSize, kUpperRows * kNoiseSize);
+  for (int32_t y = 0; y < layerSheet_.Height(); ++y) {
+    const uint8_t* texture = noiseSheet_.ScanLine(y % kNoiseSize);
+    uint8_t* row = layerSheet_.ScanLine(y);
+    for (int32_t x = 0; x < layerSheet_.Width(); ++x) row[x] = texture[x % kNoiseSize];
+  }
+  layerSheet_.Transparent = false;
   Clear();
 }
 
@@ -410,19 +426,17 @@ void TZetgScreen::DrawLayers(TGlimmerBoard& board) {
   const int32_t dx1 = (counter1.X / 4) % 16;
   const int32_t dx2 = (counter2.X / 8) % 16;
   const int32_t bob = TruncToInt(TableSin((counter1.X / 32) % 256) * 8) - 4;
-  const TRect source = Rect(0, 0, 16, 16);
 
-  noiseSheet_.Opacity = LayerOpacity1;
-  for (int i = 0; i <= 14; ++i) {
-    for (int j = -16; j <= 19; ++j)
-      board.Draw(DrawPos(int64_t{j} * 16 + ShakeX + dx1), DrawPos(int64_t{i} * 16 + ShakeY), noiseSheet_, source);
-  }
-  noiseSheet_.Opacity = LayerOpacity2;
-  for (int i = -16; i <= 15; ++i) {
-    for (int j = 0; j <= 20; ++j)
-      board.Draw(DrawPos(int64_t{j} * 16 + ShakeX - dx2), DrawPos(int64_t{i} * 16 + ShakeY + bob), noiseSheet_,
-                 source);
-  }
+  // The layers take the texture's colours; the copy only follows when they change.
+  const TGlimmerColorControl& colour = noiseSheet_.ScreenColor;
+  layerSheet_.ScreenColor.SetAll(colour.ToneRed(), colour.ToneGreen(), colour.ToneBlue(), colour.Saturation(),
+                                 colour.FlashRed(), colour.FlashGreen(), colour.FlashBlue(), colour.FlashLevel(), true);
+  layerSheet_.Opacity = LayerOpacity1;
+  board.Draw(DrawPos(int64_t{kLowerFirstColumn} * kNoiseSize + ShakeX + dx1), DrawPos(ShakeY), layerSheet_,
+             Rect(0, 0, kLowerColumns * kNoiseSize, kLowerRows * kNoiseSize));
+  layerSheet_.Opacity = LayerOpacity2;
+  board.Draw(DrawPos(int64_t{ShakeX} - dx2), DrawPos(int64_t{kUpperFirstRow} * kNoiseSize + ShakeY + bob), layerSheet_,
+             Rect(0, 0, kUpperColumns * kNoiseSize, kUpperRows * kNoiseSize));
 }
 
 void TZetgScreen::DrawGrains(TGlimmerBoard& board) {
@@ -504,6 +518,8 @@ void TZetgScreen::PrepareWeatherColors() {
   } else {
     return;
   }
+  layerSheet_.Palette = noiseSheet_.Palette;
+  layerSheet_.UpdateColorTable();
   LayerOpacity1 = kLayerOpacity1[static_cast<size_t>(Strength())];
   LayerOpacity2 = kLayerOpacity2[static_cast<size_t>(Strength())];
   noiseSheet_.UpdateColorTable();

@@ -168,6 +168,10 @@ class TZetgScreen : public TCatalogBaseItem, public TZetgScrollListener {
   TZetAnimationGraphic animationGraphic_;
   TGlimmerSheet streakSheet_;
   TGlimmerSheet noiseSheet_;
+  // The 16x16 texture of noiseSheet_ tiled over the area each fog or sand
+  // layer covers, with its palette and colours: one draw lays a whole layer,
+  // the same pixels as drawing the texture tile by tile.
+  TGlimmerSheet layerSheet_;
   std::array<TZetgWeatherParticle, kParticleCount + 1> particles_{};
 };
 
