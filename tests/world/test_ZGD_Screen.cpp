@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -271,6 +273,65 @@ TEST_F(ScreenTest, SandParticlesComeAliveFlyOutwardAndDie) {
     }
   }
   EXPECT_GT(alive, 0);
+}
+
+TEST_F(ScreenTest, ExtremeSavedValuesNeitherOverflowNorReachPastTheTables) {
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  const int32_t kMin = std::numeric_limits<int32_t>::min();
+  for (int32_t weather : {1, 2, 3, 4, 99, -1}) {
+    SCOPED_TRACE(weather);
+    screen.Weather = weather;
+    screen.WeatherStrength = weather % 2 == 0 ? kMax : kMin;
+    screen.PrepareWeatherColors();
+    screen.WeatherX = kMin;
+    screen.WeatherY = kMax;
+    screen.ShakeX = kMax;
+    screen.ShakeY = kMin;
+    screen.ShakeStrength = kMax;
+    screen.ShakeSpeed = kMax;
+    screen.ShakeFrames = kMax;
+    screen.TintFrames = kMax;
+    screen.CurrentRed = std::numeric_limits<double>::infinity();
+    screen.CurrentFlashLevel = std::nan("");
+    screen.Particle(1).X = kMax;
+    screen.DrawWeather(board);
+    screen.Update();
+    screen.DrawWeather(board);
+    screen.ShiftLeft(kMax);
+    screen.ShiftDown(kMax);
+    EXPECT_GE(screen.WeatherX, 0);
+    EXPECT_LT(screen.WeatherY, TZetgScreen::kWeatherHeightUnits);
+  }
+  TZetgPictureItem picture(1);
+  picture.Show("", 0, 0, false, 100, 0, 0, false, 100, 100, 100, 100, TZetgPictureItem::kEffectWave, 1);
+  picture.WavePhase = kMax;
+  picture.Angle = 1e300;
+  picture.Update();
+  EXPECT_EQ(picture.WavePhase, kMin + 7);
+  picture.Effect = TZetgPictureItem::kEffectNone;
+  EXPECT_GE(picture.DrawAngle(), 0);
+}
+
+TEST(ScreenRecord, EveryCutOfABusyScreenOrPictureListFailsToLoad) {
+  TZetgScreen screen;
+  screen.StartTint(30, 40, 50, 60, 9);
+  screen.StartFlash(1, 2, 3, 4, 5, 1);
+  screen.StartShake(6, 7, 8, 1);
+  screen.SetWeather(TZetgScreen::kWeatherSnow, 2);
+  screen.AnimationRunning = true;
+  screen.AnimationId = 3;
+  testing::ExpectEveryTruncationFails<TZetgScreen>(SaveBytes(screen));
+
+  TZetgPicture pictures;
+  pictures.Items(7)->Show("", 5, 6, true, 50, 1, 2, false, 3, 4, 5, 6, 1, 2);
+  const Bytes list = SaveBytes(pictures);
+  for (size_t cut = 0; cut < list.size(); ++cut) {
+    TZetgPicture loaded;
+    EXPECT_THROW(testing::LoadBytes(loaded, Bytes(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut))),
+                 EReadError)
+        << cut;
+    EXPECT_EQ(loaded.Count(), 50) << cut;
+  }
 }
 
 // Flashes and screen positions of the stand-in characters, by their tokens.
