@@ -848,6 +848,48 @@ void TGlimmerBoard::DrawZoomed(int32_t x, int32_t y, TGlimmerSheet& sheet, const
   }
 }
 
+namespace {
+
+// a div b rounded toward minus infinity, for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Narrows [first, last) to the steps k of a 16.16 coordinate start + k*step
+// (32-bit words that wrap) whose whole part lies in bound .. bound + span - 1.
+// Answers false, changing nothing, when the coordinate would wrap within the
+// `count` steps; the caller then tests pixel by pixel.
+bool InsideRun(uint32_t start, uint32_t step, uint32_t bound, uint32_t span, int64_t count, int64_t& first,
+               int64_t& last) {
+  const int64_t a = start;
+  const int64_t d = static_cast<int32_t>(step);
+  const int64_t end = a + (count - 1) * d;
+  if (end < 0 || end > int64_t{UINT32_MAX}) return false;
+  // The whole part bound .. bound + span - 1 of a coordinate below 2^32.
+  const int64_t low = std::min<int64_t>(bound, 65536) << 16;
+  const int64_t high = std::min<int64_t>(int64_t{bound} + span, 65536) << 16;
+  if (low >= high) {
+    last = first;
+    return true;
+  }
+  // Steps k with low <= a + k*d < high.
+  int64_t from = 0;
+  int64_t to = count;
+  if (d > 0) {
+    from = FloorDiv(low - a + d - 1, d);
+    to = FloorDiv(high - a + d - 1, d);
+  } else if (d < 0) {
+    from = FloorDiv(a - high, -d) + 1;
+    to = FloorDiv(a - low, -d) + 1;
+  } else if (a < low || a >= high) {
+    to = 0;
+  }
+  first = std::max(first, from);
+  last = std::min(last, to);
+  if (last < first) last = first;
+  return true;
+}
+
+}  // namespace
+
 void TGlimmerBoard::DrawRotated(int32_t x, int32_t y, TGlimmerSheet& sheet, const TRect& sourceRect, int32_t anchorX,
                                 int32_t anchorY, int32_t angle, double zoom) {
   if (!(zoom > 0) || !std::isfinite(zoom)) return;
@@ -887,17 +929,33 @@ void TGlimmerBoard::DrawRotated(int32_t x, int32_t y, TGlimmerSheet& sheet, cons
   const uint32_t dv = static_cast<uint32_t>(TruncTo64(-s * 65536.0 / zoom));
   const uint8_t* pixels = sheet.Pixels();
   const ptrdiff_t sheetW = sheet.Width();
+  const int64_t columns = right - left;
   WithPixelRule(sheet, [&](const auto& put) {
     for (int64_t row = top; row < bottom; ++row) {
       const double dx = static_cast<double>(left - x);
       const double dy = static_cast<double>(row - y);
       uint32_t u = static_cast<uint32_t>(TruncTo64(((dx * c + dy * s) / zoom + sourceRect.Left + anchorX) * 65536.0));
       uint32_t v = static_cast<uint32_t>(TruncTo64(((-s * dx + dy * c) / zoom + sourceRect.Top + anchorY) * 65536.0));
-      uint16_t* dest = ScanLine(static_cast<int32_t>(row));
-      for (int64_t col = left; col < right; ++col) {
+      uint16_t* dest = ScanLine(static_cast<int32_t>(row)) + left;
+      // The columns whose source point lies on the source: one run, found
+      // without a test per pixel whenever the coordinates do not wrap.
+      int64_t first = 0;
+      int64_t last = columns;
+      if (InsideRun(u, du, boundLeft, spanW, columns, first, last) &&
+          InsideRun(v, dv, boundTop, spanH, columns, first, last)) {
+        u += static_cast<uint32_t>(first) * du;
+        v += static_cast<uint32_t>(first) * dv;
+        for (int64_t k = first; k < last; ++k) {
+          put.Pixel(dest[k], pixels[(v >> 16) * sheetW + (u >> 16)]);
+          u += du;
+          v += dv;
+        }
+        continue;
+      }
+      for (int64_t k = 0; k < columns; ++k) {
         const uint32_t su = u >> 16;
         const uint32_t sv = v >> 16;
-        if (su - boundLeft < spanW && sv - boundTop < spanH) put.Pixel(dest[col], pixels[sv * sheetW + su]);
+        if (su - boundLeft < spanW && sv - boundTop < spanH) put.Pixel(dest[k], pixels[sv * sheetW + su]);
         u += du;
         v += dv;
       }
@@ -932,6 +990,36 @@ void TGlimmerBoard::DrawWaved(int32_t x, int32_t y, TGlimmerSheet& sheet, const 
   const int64_t lastOnSheet =
       FirstColumnAtLeast(static_cast<int64_t>(sheet.Width()) - sourceRect.Left, fullSrcW, spanW, fullSrcW - 1, dstW);
 
+  // The column map depends on the column alone, so rows shifted differently
+  // read slices of one map; it is only extended when a row needs more of it.
+  int64_t mapFirst = 0;
+  int64_t mapLast = 0;  // fColumnMap holds columns mapFirst .. mapLast - 1
+  const int64_t mergeLimit = 4 * static_cast<int64_t>(fWidth) + 64;
+  auto ensureColumns = [&](int64_t first, int64_t last) {
+    if (first >= mapFirst && last <= mapLast) return;
+    if (mapLast > mapFirst && std::max(last, mapLast) - std::min(first, mapFirst) <= mergeLimit) {
+      first = std::min(first, mapFirst);
+      last = std::max(last, mapLast);
+    }
+    // floor(fullSrcW*i/spanW), capped at the last source column.
+    const size_t count = static_cast<size_t>(last - first);
+    fColumnMap.resize(count);
+    const int64_t step = fullSrcW / spanW, stepRem = fullSrcW % spanW;
+    int64_t q = static_cast<int64_t>(fullSrcW) * first / spanW;
+    int64_t rem = static_cast<int64_t>(fullSrcW) * first % spanW;
+    for (size_t k = 0; k < count; ++k) {
+      fColumnMap[k] = static_cast<int32_t>(sourceRect.Left + std::min<int64_t>(q, fullSrcW - 1));
+      q += step;
+      rem += stepRem;
+      if (rem >= spanW) {
+        ++q;
+        rem -= spanW;
+      }
+    }
+    mapFirst = first;
+    mapLast = last;
+  };
+
   SyncBrightness(sheet);
   WithPixelRule(sheet, [&](const auto& put) {
     for (int64_t j = 0; j < dstH; ++j) {
@@ -948,23 +1036,10 @@ void TGlimmerBoard::DrawWaved(int32_t x, int32_t y, TGlimmerSheet& sheet, const 
       const int64_t last = std::min({dstW, fWidth - destLeft - shift, lastOnSheet});
       if (first >= last) continue;
 
-      // Column map of this run: floor(fullSrcW*i/spanW), capped at the last source column.
-      const size_t count = static_cast<size_t>(last - first);
-      fColumnMap.resize(count);
-      const int64_t step = fullSrcW / spanW, stepRem = fullSrcW % spanW;
-      int64_t q = static_cast<int64_t>(fullSrcW) * first / spanW;
-      int64_t rem = static_cast<int64_t>(fullSrcW) * first % spanW;
-      for (size_t k = 0; k < count; ++k) {
-        fColumnMap[k] = static_cast<int32_t>(sourceRect.Left + std::min<int64_t>(q, fullSrcW - 1));
-        q += step;
-        rem += stepRem;
-        if (rem >= spanW) {
-          ++q;
-          rem -= spanW;
-        }
-      }
+      ensureColumns(first, last);
       put.MappedRow(ScanLine(static_cast<int32_t>(boardRow)) + (destLeft + shift + first),
-                    sheet.ScanLine(static_cast<int32_t>(sheetRow)), fColumnMap.data(), static_cast<int32_t>(count));
+                    sheet.ScanLine(static_cast<int32_t>(sheetRow)), fColumnMap.data() + (first - mapFirst),
+                    static_cast<int32_t>(last - first));
     }
   });
 }

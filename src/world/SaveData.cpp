@@ -16,6 +16,8 @@
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
+#include "world/ZGD_Picture.h"
+#include "world/ZGD_Screen.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -150,6 +152,24 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
               ZetgSystem = nullptr;
             }});
   try {
+    ZetgScreen = new TZetgScreen();
+    ZetgWorld.Screen = ZetgScreen;
+    ZetgWorld.ScreenFlash = ZetgScreen;
+    // The weather palette is not saved: it follows the pictures' chunk. The
+    // animation's record is bound again once everything is read.
+    Register({kScreenChunk, ZetgScreen, [] { ZetgScreen->Clear(); }, nullptr, [] { ZetgScreen->ReloadAnimation(); },
+              [] {
+                ZetgWorld.Screen = nullptr;
+                ZetgWorld.ScreenFlash = nullptr;
+                delete ZetgScreen;
+                ZetgScreen = nullptr;
+              }});
+    ZetgPicture = new TZetgPicture();
+    Register({kPictureChunk, ZetgPicture, [] { ZetgPicture->Reset(); }, [] { ZetgScreen->PrepareWeatherColors(); },
+              nullptr, [] {
+                delete ZetgPicture;
+                ZetgPicture = nullptr;
+              }});
     ZetgPlayer = new TZetgPlayer();
     Register({kHeroChunk, ZetgPlayer, [] { ZetgPlayer->Reset(); }, nullptr, nullptr, [] {
                 delete ZetgPlayer;
@@ -177,6 +197,8 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
                 ZetgPanorama = nullptr;
               }});
     ZetgMap->AddScrollListener(ZetgPanorama);
+    ZetgMap->AddScrollListener(ZetgPicture);
+    ZetgMap->AddScrollListener(ZetgScreen);
   } catch (...) {
     for (TLiveObject& object : objects_) {
       if (object.destroy) object.destroy();

@@ -66,6 +66,8 @@ class TZetgSaveData {
   static constexpr int kLastChunk = 114;
   static constexpr int kHeaderChunk = 100;
   static constexpr int kSystemChunk = 101;
+  static constexpr int kScreenChunk = 102;
+  static constexpr int kPictureChunk = 103;
   static constexpr int kHeroChunk = 108;
   static constexpr int kPartyInfoChunk = 109;
   static constexpr int kTeleportChunk = 110;
@@ -85,9 +87,9 @@ class TZetgSaveData {
   };
 
   // Creates ZetgSaveHeader, ZetgSystem (with this system graphic, else the
-  // real one), ZetgPlayer, ZetgPartyInfo, ZetgTeleport, ZetgMap and
-  // ZetgPanorama and registers them. The header's party summary comes from
-  // the live party until SetPartySummary replaces it.
+  // real one), ZetgScreen, ZetgPicture, ZetgPlayer, ZetgPartyInfo,
+  // ZetgTeleport, ZetgMap and ZetgPanorama and registers them. The header's
+  // party summary comes from the live party until SetPartySummary replaces it.
   explicit TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraphic = nullptr);
   // Frees every registered object in registration order, then the header and the system.
   ~TZetgSaveData();

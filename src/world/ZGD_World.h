@@ -19,6 +19,8 @@ class TZetEvent;
 class TZetgCharacter;  // anything that walks on the map
 class TZetgMap;
 class TZetgPanorama;
+class TZetgPicture;
+class TZetgScreen;
 class TZetgTeleport;
 class TZetgTeleportItem;
 // The battlers, the heroes and the party as a group.
@@ -187,6 +189,20 @@ class TZetgBattleActions {
   virtual void ChooseHeroAction(TZetgPlayerItem& hero) = 0;
 };
 
+// What the screen's map animation does to the character it plays on. The
+// walking characters provide it; until they do, the animation flashes no
+// character and is drawn on none.
+class TZetgCharacterEffects {
+ public:
+  virtual ~TZetgCharacterEffects() = default;
+  // The sprite's centre column and bottom row on the screen, in pixels.
+  virtual int32_t ScreenX(const TZetgCharacter& character) const = 0;
+  virtual int32_t ScreenY(const TZetgCharacter& character) const = 0;
+  // Starts a flash of the character: colour 0..31 a channel, level 0..32, over `frames` frames.
+  virtual void Flash(TZetgCharacter& character, int32_t red, int32_t green, int32_t blue, int32_t level,
+                     int32_t frames) = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -204,6 +220,7 @@ struct TZetgWorldLinks {
   // Set only while a battle runs.
   TZetgBattleContext* Battle = nullptr;
   TZetgBattleActions* BattleActions = nullptr;
+  TZetgCharacterEffects* CharacterEffects = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;
@@ -213,6 +230,9 @@ extern TZetgWorldLinks ZetgWorld;
 extern TZetgMap* ZetgMap;
 extern TZetgPanorama* ZetgPanorama;
 extern TZetgTeleport* ZetgTeleport;
+// The screen effects and the pictures, created by the save data.
+extern TZetgScreen* ZetgScreen;
+extern TZetgPicture* ZetgPicture;
 // The live heroes and the party as a group, created by the save data.
 extern TZetgPlayer* ZetgPlayer;
 extern TZetgPartyInfo* ZetgPartyInfo;

@@ -109,7 +109,7 @@ class SaveDataTest : public ::testing::Test {
  protected:
   SaveDataTest() {
     ZetgSystem->SetAudio(&audio);
-    saveData.Register({102, &screen, [this] { screen.Clear(); }, [this] { log.push_back("after 102"); },
+    saveData.Register({105, &boat, [this] { boat.Clear(); }, [this] { log.push_back("after 105"); },
                        [this] { log.push_back("after load"); }, nullptr});
     saveData.Register({104, &party, [this] { party.Clear(); }, nullptr, nullptr, nullptr});
     saveData.Register({TZetgSaveData::kNotSaved, nullptr, [this] { troop.Clear(); }, nullptr, nullptr, nullptr});
@@ -121,14 +121,14 @@ class SaveDataTest : public ::testing::Test {
     ZetgSystem->FrameCount = tag;
     ZetgSystem->SetSwitch(7, 1);
     ZetgSystem->SetVariable(2, tag * 3);
-    screen.Value = tag + 1;
+    boat.Value = tag + 1;
     party.Value = tag + 2;
   }
   void ExpectRunningGame(int32_t tag, const std::string& what) {
     EXPECT_EQ(ZetgSystem->FrameCount, tag) << what;
     EXPECT_EQ(ZetgSystem->GetSwitch(7), 1) << what;
     EXPECT_EQ(ZetgSystem->GetVariable(2), tag * 3) << what;
-    EXPECT_EQ(screen.Value, tag + 1) << what;
+    EXPECT_EQ(boat.Value, tag + 1) << what;
     EXPECT_EQ(party.Value, tag + 2) << what;
   }
 
@@ -138,7 +138,7 @@ class SaveDataTest : public ::testing::Test {
   AudioRecorder audio;
   std::vector<std::string> log;
   TZetgSaveData saveData{QuietGraphic()};
-  ProbeRecord screen{"screen", log};
+  ProbeRecord boat{"boat", log};
   ProbeRecord party{"party", log};
   ProbeRecord troop{"troop", log};
 };
@@ -153,7 +153,7 @@ TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
   const auto chunks = ContainerChunks(FileBytes(path));
   std::vector<int> ids;
   for (const auto& chunk : chunks) ids.push_back(chunk.first);
-  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 104, 108, 109, 110, 111, 112}));
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 103, 104, 105, 108, 109, 110, 111, 112}));
   EXPECT_EQ(chunks[1].second, systemBytes);  // the system chunk byte for byte
   EXPECT_GT(ZetgSaveHeader->Timestamp, 40000.0);
   EXPECT_NEAR(ZetgSaveHeader->Timestamp, NowAsDateTime(), 1.0 / 24);
@@ -166,8 +166,8 @@ TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
   EXPECT_EQ(ZetgSystem->SwitchCount, 7);
   EXPECT_EQ(SaveBytes(*ZetgSystem), systemBytes);
   // Cleared first (chunk order, then the unsaved), then loaded in chunk order.
-  EXPECT_EQ(log, (std::vector<std::string>{"clear screen", "clear party", "clear troop", "clear screen",
-                                           "load screen", "after 102", "clear party", "load party", "after load"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"clear party", "clear boat", "clear troop", "clear party", "load party",
+                                           "clear boat", "load boat", "after 105", "after load"}));
 }
 
 TEST_F(SaveDataTest, MissingFileOrSlotOutsideOneToFifteenAnswersFalse) {
@@ -204,8 +204,8 @@ TEST_F(SaveDataTest, ChunksAreAppliedInAscendingOrderWhateverTheFileOrder) {
   folder.Write("Save01.zsd", file);
   log.clear();
   ASSERT_TRUE(saveData.Load(1));
-  const std::vector<std::string> loads = {log[4], log[5], log[7]};
-  EXPECT_EQ(loads, (std::vector<std::string>{"load screen", "after 102", "load party"}));
+  const std::vector<std::string> loads = {log[4], log[6], log[7]};
+  EXPECT_EQ(loads, (std::vector<std::string>{"load party", "load boat", "after 105"}));
 }
 
 TEST_F(SaveDataTest, BadFilesRaiseTheBadHeaderMessageAndLeaveTheGameRunning) {
