@@ -211,6 +211,16 @@ void BlendSpan(uint16_t* dest, const uint16_t* source, const uint8_t* indices, i
   }
 }
 
+// Eight indices read at once: all transparent (0), none transparent, or mixed.
+enum class IndexRun { kAllZero, kNoZero, kMixed };
+inline IndexRun ClassifyEight(const uint8_t* indices, uint64_t& bytes) {
+  std::memcpy(&bytes, indices, sizeof bytes);
+  if (bytes == 0) return IndexRun::kAllZero;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // The lowest zero byte sets its high bit here; no zero byte leaves none set.
+  return ((bytes - kOnes) & ~bytes & kHighs) == 0 ? IndexRun::kNoZero : IndexRun::kMixed;
+}
+
 class OpaqueRule {
  public:
   explicit OpaqueRule(const uint16_t* table) : fTable(table) {}
@@ -230,7 +240,20 @@ class TransparentRule {
  public:
   explicit TransparentRule(const uint16_t* table) : fTable(table) {}
   void Row(uint16_t* dest, const uint8_t* source, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    // Runs of transparent pixels (most of a text layer) are skipped eight at a time.
+    for (uint64_t bytes; i + 8 <= count; i += 8) {
+      const IndexRun run = ClassifyEight(source + i, bytes);
+      if (run == IndexRun::kNoZero) {
+        for (int32_t k = 0; k < 8; ++k) dest[i + k] = fTable[source[i + k]];
+      } else if (run == IndexRun::kMixed) {
+        for (int32_t k = 0; k < 8; ++k) {
+          const uint8_t index = source[i + k];
+          if (index != 0) dest[i + k] = fTable[index];
+        }
+      }
+    }
+    for (; i < count; ++i) {
       const uint8_t index = source[i];
       if (index != 0) dest[i] = fTable[index];
     }
@@ -684,7 +707,17 @@ void TGlimmerSheet::Draw(int32_t x, int32_t y, const TGlimmerSheet& source, cons
     const uint8_t* src = srcBase + static_cast<ptrdiff_t>(srcY + r) * source.fWidth + srcX;
     uint8_t* dst = ScanLine(dstY + r) + dstX;
     if (source.Transparent) {
-      for (int32_t i = 0; i < w; ++i) {
+      int32_t i = 0;
+      for (uint64_t bytes; i + 8 <= w; i += 8) {
+        const IndexRun run = ClassifyEight(src + i, bytes);
+        if (run == IndexRun::kNoZero) {
+          std::memcpy(dst + i, &bytes, sizeof bytes);
+        } else if (run == IndexRun::kMixed) {
+          for (int32_t k = i; k < i + 8; ++k)
+            if (src[k] != 0) dst[k] = src[k];
+        }
+      }
+      for (; i < w; ++i) {
         if (src[i] != 0) dst[i] = src[i];
       }
     } else {
