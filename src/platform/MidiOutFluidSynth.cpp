@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/AudioDevice.h"
@@ -101,30 +102,47 @@ class TimedSynth : public StreamSource {
   // past this the oldest is applied at once, so memory stays bounded.
   static constexpr size_t kMaxPending = 4096;
 
-  TimedSynth(fluid_synth_t* synth, uint32_t rate, MicrosecondClock clock, size_t latencyFrames)
-      : synth_(synth),
-        rate_(std::max<uint32_t>(rate, 1)),
+  TimedSynth(uint32_t rate, MicrosecondClock clock, size_t latencyFrames)
+      : rate_(std::max<uint32_t>(rate, 1)),
         clock_(std::move(clock)),
-        latencyFrames_(static_cast<int64_t>(latencyFrames)),
-        grid_(std::max(fluid_synth_get_internal_bufsize(synth), 1)) {}
+        latencyFrames_(static_cast<int64_t>(latencyFrames)) {}
+
+  // Hands over the synthesizer once its SoundFont is loaded (from any
+  // thread). Until then nothing sounds and messages wait in order; the first
+  // block after this plays the first waiting message at once and every later
+  // one as far after it as it was sent, so a piece started during the load
+  // starts from its beginning with its own timing.
+  void Attach(fluid_synth_t* synth) {
+    grid_ = std::max(fluid_synth_get_internal_bufsize(synth), 1);
+    synth_.store(synth, std::memory_order_release);
+  }
 
   void Queue(TimedMessage message) {
     message.sentUs = clock_();
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.size() >= kMaxPending) {
-      Apply(synth_, pending_.front());
+      if (fluid_synth_t* synth = synth_.load(std::memory_order_acquire)) Apply(synth, pending_.front());
       pending_.pop_front();
     }
     pending_.push_back(std::move(message));
   }
 
-  // Forgets every message not yet played.
-  void DropPending() {
+  // Forgets every message not yet played and silences the synthesizer.
+  void Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
+    delayUs_ = 0;
+    if (fluid_synth_t* synth = synth_.load(std::memory_order_acquire)) fluid_synth_system_reset(synth);
   }
 
   void MixInto(float* accumulator, size_t frames) override {
+    fluid_synth_t* synth = synth_.load(std::memory_order_acquire);
+    if (synth == nullptr) return;  // the SoundFont is still loading
+    if (!attached_) {
+      attached_ = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!pending_.empty()) delayUs_ = std::max<int64_t>(0, clock_() - pending_.front().sentUs);
+    }
     if (left_.size() < frames) {
       left_.resize(frames);
       right_.resize(frames);
@@ -143,18 +161,18 @@ class TimedSynth : public StreamSource {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         while (!pending_.empty()) {
-          const int64_t due = GridFrame(DueFrame(pending_.front().sentUs));
+          const int64_t due = GridFrame(DueFrame(pending_.front().sentUs + delayUs_));
           // A message applied now takes effect at the synthesizer's next block.
           const int64_t effective = (rendered_ + grid_ - 1) / grid_ * grid_;
           if (due > effective) {
             slice = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(slice), due - rendered_));
             break;
           }
-          Apply(synth_, pending_.front());
+          Apply(synth, pending_.front());
           pending_.pop_front();
         }
       }
-      fluid_synth_write_float(synth_, static_cast<int>(slice), left_.data() + done, 0, 1, right_.data() + done, 0, 1);
+      fluid_synth_write_float(synth, static_cast<int>(slice), left_.data() + done, 0, 1, right_.data() + done, 0, 1);
       done += slice;
       rendered_ += static_cast<int64_t>(slice);
     }
@@ -172,14 +190,16 @@ class TimedSynth : public StreamSource {
   // The nearest start of a synthesizer block.
   int64_t GridFrame(int64_t frame) const { return frame <= 0 ? 0 : (frame + grid_ / 2) / grid_ * grid_; }
 
-  fluid_synth_t* synth_;
+  std::atomic<fluid_synth_t*> synth_{nullptr};
   uint32_t rate_;
   MicrosecondClock clock_;
   int64_t latencyFrames_;
-  int64_t grid_;
+  int64_t grid_ = 1;  // written before synth_ is published
 
-  std::mutex mutex_;  // guards pending_; the rest belongs to the audio thread
+  std::mutex mutex_;  // guards pending_ and delayUs_; the rest belongs to the audio thread
   std::deque<TimedMessage> pending_;
+  int64_t delayUs_ = 0;  // how long the SoundFont load held back the piece playing since
+  bool attached_ = false;
 
   int64_t rendered_ = 0;  // frames rendered since the start, the audio clock
   bool anchored_ = false;
@@ -197,6 +217,7 @@ class FluidSynthMidiOut : public MidiOut {
         clock_(clock ? std::move(clock) : MicrosecondClock(SteadyMicroseconds)) {}
 
   ~FluidSynthMidiOut() override {
+    if (loader_.joinable()) loader_.join();
     // The audio thread stops calling the stream before the synthesizer goes.
     if (stream_) mixer_->RemoveStream(stream_.get());
     stream_.reset();
@@ -206,8 +227,9 @@ class FluidSynthMidiOut : public MidiOut {
   FluidSynthMidiOut(const FluidSynthMidiOut&) = delete;
   FluidSynthMidiOut& operator=(const FluidSynthMidiOut&) = delete;
 
-  // Makes the synthesizer and loads the first SoundFont that loads; silent without one.
-  void Open(const std::vector<std::string>& soundFonts) {
+  // Makes the synthesizer and loads the first SoundFont that exists, now or
+  // on a thread of its own; silent without one.
+  void Open(const std::vector<std::string>& soundFonts, SoundFontLoad load) {
     QuietFluidSynthLog();
     std::string tried;
     std::string soundFont;
@@ -230,16 +252,17 @@ class FluidSynthMidiOut : public MidiOut {
     fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
     // Locking the SoundFont's samples into RAM costs seconds at start for nothing we need.
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    // Only the samples of the presets a piece selects are read (a General
+    // MIDI SoundFont holds well over a hundred megabytes of them).
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (synth_ == nullptr) throw MidiError("Cannot start the software synthesizer");
-    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
-      ReportSilence("the SoundFont \"" + soundFont + "\" could not be loaded");
-      delete_fluid_synth(synth_);
-      synth_ = nullptr;
-      return;
-    }
-    stream_ = std::make_shared<TimedSynth>(synth_, mixer_->OutputRate(), clock_, kDeviceBlockFrames);
+    stream_ = std::make_shared<TimedSynth>(mixer_->OutputRate(), clock_, kDeviceBlockFrames);
     mixer_->AddStream(stream_);
+    if (load == SoundFontLoad::kInBackground)
+      loader_ = std::thread([this, soundFont] { Load(soundFont); });
+    else
+      Load(soundFont);
   }
 
   void ShortMessage(uint32_t message) override {
@@ -252,18 +275,26 @@ class FluidSynthMidiOut : public MidiOut {
   }
 
   void Reset() override {
-    if (!stream_) return;
-    stream_->DropPending();
-    fluid_synth_system_reset(synth_);
+    if (stream_) stream_->Reset();
   }
 
  private:
+  // Loads the SoundFont into the synthesizer and hands it to the stream.
+  void Load(const std::string& soundFont) {
+    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+      ReportSilence("the SoundFont \"" + soundFont + "\" could not be loaded");
+      return;
+    }
+    stream_->Attach(synth_);
+  }
+
   std::unique_ptr<AudioDevice> device_;  // when the output owns its sound output; freed last
   std::shared_ptr<Mixer> mixer_;
   MicrosecondClock clock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   std::shared_ptr<TimedSynth> stream_;
+  std::thread loader_;  // loads the SoundFont in the background
 };
 
 std::function<std::unique_ptr<MidiOut>()>& Factory() {
@@ -274,10 +305,11 @@ std::function<std::unique_ptr<MidiOut>()>& Factory() {
 }  // namespace
 
 std::unique_ptr<MidiOut> OpenFluidSynthMidiOut(std::shared_ptr<Mixer> mixer,
-                                               const std::vector<std::string>& soundFonts, MicrosecondClock clock) {
+                                               const std::vector<std::string>& soundFonts, MicrosecondClock clock,
+                                               SoundFontLoad load) {
   if (!mixer) throw MidiError("No sound output for the software synthesizer");
   auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), nullptr, std::move(clock));
-  out->Open(soundFonts);
+  out->Open(soundFonts, load);
   return out;
 }
 
@@ -289,7 +321,7 @@ std::unique_ptr<MidiOut> OpenMidiOut() {
   if (!device) throw MidiError("No sound output for the software synthesizer");
   std::shared_ptr<Mixer> mixer = device->GetMixer();
   auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), std::move(device), nullptr);
-  out->Open(SoundFontCandidates());
+  out->Open(SoundFontCandidates(), SoundFontLoad::kInBackground);
   return out;
 }
 
