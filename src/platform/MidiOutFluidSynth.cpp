@@ -54,35 +54,82 @@ struct TimedMessage {
   std::vector<uint8_t> bytes;  // a system-exclusive message, from its F0 on
 };
 
-// Hands one message to the synthesizer.
-void Apply(fluid_synth_t* synth, const TimedMessage& message) {
-  if (!message.bytes.empty()) {
-    const std::vector<uint8_t>& bytes = message.bytes;
-    // FluidSynth takes the body without the framing F0 and F7.
-    size_t length = bytes.size() - 1;
-    if (bytes.back() == 0xF7) --length;
-    if (length > 0) {
-      fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(length), nullptr,
-                        nullptr, nullptr, 0);
+// The synthesizer with presets chosen as late as a piece allows. Selecting a
+// preset reads its samples, so a channel gets its default preset (a piano;
+// the drum kit on the drum channel) only at its first note, not when the
+// synthesizer is reset: a piece then keeps in memory only the presets it
+// selects or plays (the default drum kit alone is 11 MB of General MIDI
+// samples).
+class LazySynth {
+ public:
+  explicit LazySynth(fluid_synth_t* synth) : synth_(synth) {}
+  fluid_synth_t* Synth() const { return synth_; }
+
+  // Every channel back to its power-on state, with no preset chosen yet;
+  // with `effects` the reverb and chorus fall silent as well (FluidSynth's
+  // whole reset, which reads the default presets' samples for a moment).
+  void Reset(bool effects = false) {
+    if (effects) fluid_synth_system_reset(synth_);
+    for (int c = 0; c < kChannels; ++c) {
+      fluid_synth_all_sounds_off(synth_, c);
+      fluid_synth_cc(synth_, c, 121, 0);  // reset all controllers
+      fluid_synth_cc(synth_, c, 0, 0);    // bank select
+      fluid_synth_cc(synth_, c, 32, 0);
+      fluid_synth_pitch_bend(synth_, c, 8192);
+      fluid_synth_unset_program(synth_, c);
+      programPending_[c] = true;
     }
-    return;
   }
-  const uint32_t m = message.shortMessage;
-  const int status = static_cast<int>(m & 0xFF);
-  const int channel = status & 0x0F;
-  const int data1 = static_cast<int>((m >> 8) & 0x7F);
-  const int data2 = static_cast<int>((m >> 16) & 0x7F);
-  switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;  // velocity 0 is a note-off
-    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
-    default: break;  // running-status data or system messages: not channel messages
+
+  // Hands one message to the synthesizer.
+  void Apply(const TimedMessage& message) {
+    if (!message.bytes.empty()) {
+      const std::vector<uint8_t>& bytes = message.bytes;
+      // General MIDI System On (F0 7E dev 09 01 F7, or 03 for level 2) resets here.
+      if (bytes.size() >= 5 && bytes[1] == 0x7E && bytes[3] == 0x09 && (bytes[4] == 0x01 || bytes[4] == 0x03)) {
+        Reset();
+        return;
+      }
+      // FluidSynth takes the body without the framing F0 and F7.
+      size_t length = bytes.size() - 1;
+      if (bytes.back() == 0xF7) --length;
+      if (length > 0) {
+        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(length), nullptr,
+                          nullptr, nullptr, 0);
+      }
+      return;
+    }
+    const uint32_t m = message.shortMessage;
+    const int status = static_cast<int>(m & 0xFF);
+    const int channel = status & 0x0F;
+    const int data1 = static_cast<int>((m >> 8) & 0x7F);
+    const int data2 = static_cast<int>((m >> 16) & 0x7F);
+    switch (status & 0xF0) {
+      case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
+      case 0x90:  // velocity 0 is a note-off
+        if (data2 > 0 && programPending_[channel]) ChooseProgram(channel, 0);
+        fluid_synth_noteon(synth_, channel, data1, data2);
+        break;
+      case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
+      case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
+      case 0xC0: ChooseProgram(channel, data1); break;
+      case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
+      case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
+      default: break;  // running-status data or system messages: not channel messages
+    }
   }
-}
+
+ private:
+  static constexpr int kChannels = 16;
+
+  void ChooseProgram(int channel, int program) {
+    programPending_[channel] = false;
+    fluid_synth_program_change(synth_, channel, program);
+  }
+
+  fluid_synth_t* synth_;
+  bool programPending_[kChannels] = {};
+};
 
 // The synthesizer as a stream of the mixer, playing each message at its own
 // place in the sound rather than at the start of the next device block.
@@ -114,6 +161,8 @@ class TimedSynth : public StreamSource {
   // starts from its beginning with its own timing.
   void Attach(fluid_synth_t* synth) {
     grid_ = std::max(fluid_synth_get_internal_bufsize(synth), 1);
+    lazy_ = std::make_unique<LazySynth>(synth);
+    lazy_->Reset();
     synth_.store(synth, std::memory_order_release);
   }
 
@@ -121,7 +170,7 @@ class TimedSynth : public StreamSource {
     message.sentUs = clock_();
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.size() >= kMaxPending) {
-      if (fluid_synth_t* synth = synth_.load(std::memory_order_acquire)) Apply(synth, pending_.front());
+      if (synth_.load(std::memory_order_acquire) != nullptr) lazy_->Apply(pending_.front());
       pending_.pop_front();
     }
     pending_.push_back(std::move(message));
@@ -132,7 +181,7 @@ class TimedSynth : public StreamSource {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
     delayUs_ = 0;
-    if (fluid_synth_t* synth = synth_.load(std::memory_order_acquire)) fluid_synth_system_reset(synth);
+    if (synth_.load(std::memory_order_acquire) != nullptr) lazy_->Reset(true);
   }
 
   void MixInto(float* accumulator, size_t frames) override {
@@ -168,7 +217,7 @@ class TimedSynth : public StreamSource {
             slice = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(slice), due - rendered_));
             break;
           }
-          Apply(synth, pending_.front());
+          lazy_->Apply(pending_.front());
           pending_.pop_front();
         }
       }
@@ -191,6 +240,7 @@ class TimedSynth : public StreamSource {
   int64_t GridFrame(int64_t frame) const { return frame <= 0 ? 0 : (frame + grid_ / 2) / grid_ * grid_; }
 
   std::atomic<fluid_synth_t*> synth_{nullptr};
+  std::unique_ptr<LazySynth> lazy_;  // written before synth_ is published; used under mutex_
   uint32_t rate_;
   MicrosecondClock clock_;
   int64_t latencyFrames_;
@@ -281,7 +331,8 @@ class FluidSynthMidiOut : public MidiOut {
  private:
   // Loads the SoundFont into the synthesizer and hands it to the stream.
   void Load(const std::string& soundFont) {
-    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+    // No preset is chosen yet: the stream chooses them as pieces need them.
+    if (fluid_synth_sfload(synth_, soundFont.c_str(), 0) == FLUID_FAILED) {
       ReportSilence("the SoundFont \"" + soundFont + "\" could not be loaded");
       return;
     }

@@ -160,6 +160,28 @@ TEST(MidiRender, APieceStartedWhileTheSoundFontLoadsPlaysWholeWithItsTiming) {
   EXPECT_LT(released, held / 4) << "held " << held;
 }
 
+// Presets are chosen only as a piece needs them: after a General MIDI reset,
+// a note on a channel that was given no program still sounds with the
+// channel's default (the drum kit on channel 10), and so does a note after
+// the output's own reset.
+TEST(MidiRender, ChannelsWithoutAProgramPlayTheirDefaultPreset) {
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
+  for (const int channel : {0, 9}) {
+    SCOPED_TRACE(channel);
+    platform::HeadlessAudioDevice device(48000);
+    auto out = platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates());
+    const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    out->LongMessage(gmOn, sizeof gmOn);
+    out->ShortMessage(static_cast<uint32_t>(0x90 | channel) | (38u << 8) | (120u << 16));  // a snare on the drums
+    EXPECT_GT(test::Rms(device.Pull(9600), 0, 2), 300.0);
+    out->Reset();
+    device.Pull(480);  // the rest of the synthesizer's block already rendered
+    EXPECT_LT(test::Rms(device.Pull(4800), 0, 2), 10.0);  // the reset silenced the note
+    out->ShortMessage(static_cast<uint32_t>(0x90 | channel) | (38u << 8) | (120u << 16));
+    EXPECT_GT(test::Rms(device.Pull(9600), 0, 2), 300.0);
+  }
+}
+
 TEST(MidiRender, WithoutASoundFontTheOutputIsSilentAndSaysWhyOnce) {
   platform::HeadlessAudioDevice device(48000);
   testing::internal::CaptureStderr();
