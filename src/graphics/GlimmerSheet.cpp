@@ -822,6 +822,47 @@ void TGlimmerBoard::Draw(int32_t x, int32_t y, TGlimmerSheet& sheet, const TRect
   });
 }
 
+void TGlimmerBoard::StretchDrawLayers(const TRect& destRect, TGlimmerSheet& under, TGlimmerSheet& over,
+                                      const TRect& sourceRect) {
+  const bool oneToOne = destRect.Width() == sourceRect.Width() && destRect.Height() == sourceRect.Height();
+  const bool sameSize = under.Width() == over.Width() && under.Height() == over.Height();
+  const bool plain = under.Opacity >= 255 && !under.Transparent && over.Opacity >= 255;
+  if (!oneToOne || !sameSize || !plain) {
+    StretchDraw(destRect, under, sourceRect);
+    StretchDraw(destRect, over, sourceRect);
+    return;
+  }
+  int32_t srcX = sourceRect.Left, srcY = sourceRect.Top, dstX = destRect.Left, dstY = destRect.Top;
+  int32_t w = sourceRect.Width(), h = sourceRect.Height();
+  ClipCopy(srcX, srcY, dstX, dstY, w, h, over.Width(), over.Height(), fWidth, fHeight);
+  if (w <= 0 || h <= 0) return;
+  if (!InsideImage(srcX, srcY, w, h, over.Width(), over.Height()) || !InsideImage(dstX, dstY, w, h, fWidth, fHeight))
+    return;
+  SyncBrightness(under);
+  SyncBrightness(over);
+  const uint16_t* underTable = under.ColorTable.data();
+  const uint16_t* overTable = over.ColorTable.data();
+  const bool overOpaque = !over.Transparent;
+  // Each board pixel is written once: from `over` where it shows, else from `under`.
+  for (int32_t r = 0; r < h; ++r) {
+    uint16_t* dest = ScanLine(dstY + r) + dstX;
+    const uint8_t* top = over.ScanLine(srcY + r) + srcX;
+    const uint8_t* bottom = under.ScanLine(srcY + r) + srcX;
+    int32_t i = 0;
+    for (uint64_t bytes; i + 8 <= w; i += 8) {
+      const IndexRun run = overOpaque ? IndexRun::kNoZero : ClassifyEight(top + i, bytes);
+      if (run == IndexRun::kNoZero) {
+        for (int32_t k = i; k < i + 8; ++k) dest[k] = overTable[top[k]];
+      } else if (run == IndexRun::kAllZero) {
+        for (int32_t k = i; k < i + 8; ++k) dest[k] = underTable[bottom[k]];
+      } else {
+        for (int32_t k = i; k < i + 8; ++k) dest[k] = top[k] != 0 ? overTable[top[k]] : underTable[bottom[k]];
+      }
+    }
+    for (; i < w; ++i) dest[i] = (overOpaque || top[i] != 0) ? overTable[top[i]] : underTable[bottom[i]];
+  }
+}
+
 void TGlimmerBoard::StretchDraw(const TRect& destRect, TGlimmerSheet& sheet, const TRect& sourceRect) {
   const int32_t fullSrcW = sourceRect.Width(), fullSrcH = sourceRect.Height();
   const int32_t fullDstW = destRect.Width(), fullDstH = destRect.Height();
