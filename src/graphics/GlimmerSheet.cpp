@@ -708,15 +708,18 @@ void TGlimmerSheet::Draw(int32_t x, int32_t y, const TGlimmerSheet& source, cons
     uint8_t* dst = ScanLine(dstY + r) + dstX;
     if (source.Transparent) {
       int32_t i = 0;
-      for (uint64_t bytes; i + 8 <= w; i += 8) {
-        const IndexRun run = ClassifyEight(src + i, bytes);
-        if (run == IndexRun::kNoZero) {
-          std::memcpy(dst + i, &bytes, sizeof bytes);
-        } else if (run == IndexRun::kMixed) {
-          for (int32_t k = i; k < i + 8; ++k)
-            if (src[k] != 0) dst[k] = src[k];
-        }
+#if defined(__GNUC__)
+      // Sixteen indices at a time: each keeps the old one where the new one is 0.
+      using Bytes = uint8_t __attribute__((vector_size(16)));
+      for (; i + 16 <= w; i += 16) {
+        Bytes from, to;
+        std::memcpy(&from, src + i, sizeof from);
+        std::memcpy(&to, dst + i, sizeof to);
+        const Bytes keep = reinterpret_cast<Bytes>(from == 0);
+        to = (to & keep) | (from & ~keep);
+        std::memcpy(dst + i, &to, sizeof to);
       }
+#endif
       for (; i < w; ++i) {
         if (src[i] != 0) dst[i] = src[i];
       }
