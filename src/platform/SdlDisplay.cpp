@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,10 +196,10 @@ class SdlDisplay : public Display {
   // Draws the texture into the last destination and shows it.
   void Render();
 
-  // KESTREL_EXIT_AFTER_FIRST_FRAME set: the program writes the wall-clock
-  // time of its first presented frame to stderr and ends there (the start-up
-  // benchmark measures from its exec to that line).
-  bool exitAfterFirstPresent_ = false;
+  // KESTREL_EXIT_AFTER_FIRST_FRAME=n (1 or more): the program writes the
+  // wall-clock time of its n-th presented frame to stderr and ends there (the
+  // start-up benchmark measures from its exec to that line).
+  long presentsBeforeExit_ = 0;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -221,7 +222,7 @@ class SdlDisplay : public Display {
 
 SdlDisplay::SdlDisplay() {
   const char* exitFlag = std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME");
-  exitAfterFirstPresent_ = exitFlag != nullptr && exitFlag[0] != '\0' && exitFlag[0] != '0';
+  presentsBeforeExit_ = exitFlag != nullptr ? std::max(0L, std::strtol(exitFlag, nullptr, 10)) : 0;
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -342,10 +343,10 @@ void SdlDisplay::Present(const uint16_t* pixels, int width, int height, int rowS
   SDL_UnlockTexture(texture_);
   hasImage_ = true;
   Render();
-  if (exitAfterFirstPresent_) {
+  if (presentsBeforeExit_ > 0 && --presentsBeforeExit_ == 0) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(stderr, "Kestrel: first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
+    std::fprintf(stderr, "Kestrel: frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
                  now.tv_nsec);
     std::fflush(stderr);
     std::_Exit(0);
