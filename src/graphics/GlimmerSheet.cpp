@@ -225,7 +225,14 @@ class OpaqueRule {
  public:
   explicit OpaqueRule(const uint16_t* table) : fTable(table) {}
   void Row(uint16_t* dest, const uint8_t* source, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) dest[i] = fTable[source[i]];
+    int32_t i = 0;
+    // Eight colours gathered locally, then stored (see StretchDrawLayers).
+    for (; i + 8 <= count; i += 8) {
+      uint16_t colours[8];
+      for (int32_t k = 0; k < 8; ++k) colours[k] = fTable[source[i + k]];
+      std::memcpy(dest + i, colours, sizeof colours);
+    }
+    for (; i < count; ++i) dest[i] = fTable[source[i]];
   }
   void MappedRow(uint16_t* dest, const uint8_t* sourceRow, const int32_t* columns, int32_t count) const {
     for (int32_t i = 0; i < count; ++i) dest[i] = fTable[sourceRow[columns[i]]];
@@ -245,7 +252,9 @@ class TransparentRule {
     for (uint64_t bytes; i + 8 <= count; i += 8) {
       const IndexRun run = ClassifyEight(source + i, bytes);
       if (run == IndexRun::kNoZero) {
-        for (int32_t k = 0; k < 8; ++k) dest[i + k] = fTable[source[i + k]];
+        uint16_t colours[8];
+        for (int32_t k = 0; k < 8; ++k) colours[k] = fTable[source[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
       } else if (run == IndexRun::kMixed) {
         for (int32_t k = 0; k < 8; ++k) {
           const uint8_t index = source[i + k];
@@ -854,10 +863,16 @@ void TGlimmerBoard::StretchDrawLayers(const TRect& destRect, TGlimmerSheet& unde
     int32_t i = 0;
     for (uint64_t bytes; i + 8 <= w; i += 8) {
       const IndexRun run = overOpaque ? IndexRun::kNoZero : ClassifyEight(top + i, bytes);
+      // Colours are gathered in a local block first: the board and the
+      // tables are both 16-bit, so stores straight to the board would make
+      // the compiler read every table entry again after each store.
+      uint16_t colours[8];
       if (run == IndexRun::kNoZero) {
-        for (int32_t k = i; k < i + 8; ++k) dest[k] = overTable[top[k]];
+        for (int32_t k = 0; k < 8; ++k) colours[k] = overTable[top[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
       } else if (run == IndexRun::kAllZero) {
-        for (int32_t k = i; k < i + 8; ++k) dest[k] = underTable[bottom[k]];
+        for (int32_t k = 0; k < 8; ++k) colours[k] = underTable[bottom[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
       } else {
         for (int32_t k = i; k < i + 8; ++k) dest[k] = top[k] != 0 ? overTable[top[k]] : underTable[bottom[k]];
       }
