@@ -211,11 +211,28 @@ void BlendSpan(uint16_t* dest, const uint16_t* source, const uint8_t* indices, i
   }
 }
 
+// Eight indices read at once: all transparent (0), none transparent, or mixed.
+enum class IndexRun { kAllZero, kNoZero, kMixed };
+inline IndexRun ClassifyEight(const uint8_t* indices, uint64_t& bytes) {
+  std::memcpy(&bytes, indices, sizeof bytes);
+  if (bytes == 0) return IndexRun::kAllZero;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // The lowest zero byte sets its high bit here; no zero byte leaves none set.
+  return ((bytes - kOnes) & ~bytes & kHighs) == 0 ? IndexRun::kNoZero : IndexRun::kMixed;
+}
+
 class OpaqueRule {
  public:
   explicit OpaqueRule(const uint16_t* table) : fTable(table) {}
   void Row(uint16_t* dest, const uint8_t* source, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) dest[i] = fTable[source[i]];
+    int32_t i = 0;
+    // Eight colours gathered locally, then stored (see StretchDrawLayers).
+    for (; i + 8 <= count; i += 8) {
+      uint16_t colours[8];
+      for (int32_t k = 0; k < 8; ++k) colours[k] = fTable[source[i + k]];
+      std::memcpy(dest + i, colours, sizeof colours);
+    }
+    for (; i < count; ++i) dest[i] = fTable[source[i]];
   }
   void MappedRow(uint16_t* dest, const uint8_t* sourceRow, const int32_t* columns, int32_t count) const {
     for (int32_t i = 0; i < count; ++i) dest[i] = fTable[sourceRow[columns[i]]];
@@ -230,7 +247,22 @@ class TransparentRule {
  public:
   explicit TransparentRule(const uint16_t* table) : fTable(table) {}
   void Row(uint16_t* dest, const uint8_t* source, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    // Runs of transparent pixels (most of a text layer) are skipped eight at a time.
+    for (uint64_t bytes; i + 8 <= count; i += 8) {
+      const IndexRun run = ClassifyEight(source + i, bytes);
+      if (run == IndexRun::kNoZero) {
+        uint16_t colours[8];
+        for (int32_t k = 0; k < 8; ++k) colours[k] = fTable[source[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
+      } else if (run == IndexRun::kMixed) {
+        for (int32_t k = 0; k < 8; ++k) {
+          const uint8_t index = source[i + k];
+          if (index != 0) dest[i + k] = fTable[index];
+        }
+      }
+    }
+    for (; i < count; ++i) {
       const uint8_t index = source[i];
       if (index != 0) dest[i] = fTable[index];
     }
@@ -684,7 +716,20 @@ void TGlimmerSheet::Draw(int32_t x, int32_t y, const TGlimmerSheet& source, cons
     const uint8_t* src = srcBase + static_cast<ptrdiff_t>(srcY + r) * source.fWidth + srcX;
     uint8_t* dst = ScanLine(dstY + r) + dstX;
     if (source.Transparent) {
-      for (int32_t i = 0; i < w; ++i) {
+      int32_t i = 0;
+#if defined(__GNUC__)
+      // Sixteen indices at a time: each keeps the old one where the new one is 0.
+      using Bytes = uint8_t __attribute__((vector_size(16)));
+      for (; i + 16 <= w; i += 16) {
+        Bytes from, to;
+        std::memcpy(&from, src + i, sizeof from);
+        std::memcpy(&to, dst + i, sizeof to);
+        const Bytes keep = reinterpret_cast<Bytes>(from == 0);
+        to = (to & keep) | (from & ~keep);
+        std::memcpy(dst + i, &to, sizeof to);
+      }
+#endif
+      for (; i < w; ++i) {
         if (src[i] != 0) dst[i] = src[i];
       }
     } else {
@@ -787,6 +832,53 @@ void TGlimmerBoard::Draw(int32_t x, int32_t y, TGlimmerSheet& sheet, const TRect
   WithPixelRule(sheet, [&](const auto& put) {
     for (int32_t r = 0; r < h; ++r) put.Row(ScanLine(dstY + r) + dstX, sheet.ScanLine(srcY + r) + srcX, w);
   });
+}
+
+void TGlimmerBoard::StretchDrawLayers(const TRect& destRect, TGlimmerSheet& under, TGlimmerSheet& over,
+                                      const TRect& sourceRect) {
+  const bool oneToOne = destRect.Width() == sourceRect.Width() && destRect.Height() == sourceRect.Height();
+  const bool sameSize = under.Width() == over.Width() && under.Height() == over.Height();
+  const bool plain = under.Opacity >= 255 && !under.Transparent && over.Opacity >= 255;
+  if (!oneToOne || !sameSize || !plain) {
+    StretchDraw(destRect, under, sourceRect);
+    StretchDraw(destRect, over, sourceRect);
+    return;
+  }
+  int32_t srcX = sourceRect.Left, srcY = sourceRect.Top, dstX = destRect.Left, dstY = destRect.Top;
+  int32_t w = sourceRect.Width(), h = sourceRect.Height();
+  ClipCopy(srcX, srcY, dstX, dstY, w, h, over.Width(), over.Height(), fWidth, fHeight);
+  if (w <= 0 || h <= 0) return;
+  if (!InsideImage(srcX, srcY, w, h, over.Width(), over.Height()) || !InsideImage(dstX, dstY, w, h, fWidth, fHeight))
+    return;
+  SyncBrightness(under);
+  SyncBrightness(over);
+  const uint16_t* underTable = under.ColorTable.data();
+  const uint16_t* overTable = over.ColorTable.data();
+  const bool overOpaque = !over.Transparent;
+  // Each board pixel is written once: from `over` where it shows, else from `under`.
+  for (int32_t r = 0; r < h; ++r) {
+    uint16_t* dest = ScanLine(dstY + r) + dstX;
+    const uint8_t* top = over.ScanLine(srcY + r) + srcX;
+    const uint8_t* bottom = under.ScanLine(srcY + r) + srcX;
+    int32_t i = 0;
+    for (uint64_t bytes; i + 8 <= w; i += 8) {
+      const IndexRun run = overOpaque ? IndexRun::kNoZero : ClassifyEight(top + i, bytes);
+      // Colours are gathered in a local block first: the board and the
+      // tables are both 16-bit, so stores straight to the board would make
+      // the compiler read every table entry again after each store.
+      uint16_t colours[8];
+      if (run == IndexRun::kNoZero) {
+        for (int32_t k = 0; k < 8; ++k) colours[k] = overTable[top[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
+      } else if (run == IndexRun::kAllZero) {
+        for (int32_t k = 0; k < 8; ++k) colours[k] = underTable[bottom[i + k]];
+        std::memcpy(dest + i, colours, sizeof colours);
+      } else {
+        for (int32_t k = i; k < i + 8; ++k) dest[k] = top[k] != 0 ? overTable[top[k]] : underTable[bottom[k]];
+      }
+    }
+    for (; i < w; ++i) dest[i] = (overOpaque || top[i] != 0) ? overTable[top[i]] : underTable[bottom[i]];
+  }
 }
 
 void TGlimmerBoard::StretchDraw(const TRect& destRect, TGlimmerSheet& sheet, const TRect& sourceRect) {

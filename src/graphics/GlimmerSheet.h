@@ -267,6 +267,9 @@ class TGlimmerBoard {
   void Draw(int32_t x, int32_t y, TGlimmerSheet& sheet, const TRect& sourceRect);
   // Draws a sheet rectangle scaled (nearest neighbour) into destRect.
   void StretchDraw(const TRect& destRect, TGlimmerSheet& sheet, const TRect& sourceRect);
+  // StretchDraw of `under`, then of `over`, the same rectangle of each; in
+  // one pass when neither is scaled or blended and `under` is opaque.
+  void StretchDrawLayers(const TRect& destRect, TGlimmerSheet& under, TGlimmerSheet& over, const TRect& sourceRect);
   // Draws a sheet rectangle zoomed and centred on (x, y).
   void DrawZoomed(int32_t x, int32_t y, TGlimmerSheet& sheet, const TRect& sourceRect, int32_t halfWidth,
                   int32_t halfHeight, double zoom);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Mixer.h"
@@ -25,6 +26,7 @@ class AudioDevice {
 
  protected:
   explicit AudioDevice(uint32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)) {}
+  explicit AudioDevice(std::shared_ptr<Mixer> mixer) : mixer_(std::move(mixer)) {}
 
  private:
   std::shared_ptr<Mixer> mixer_;
@@ -45,9 +47,12 @@ constexpr uint32_t kDeviceSampleRate = 48000;
 // Frames the real device asks the mixer for at a time.
 constexpr size_t kDeviceBlockFrames = 1024;
 
-// Opens SDL's default audio device (48 kHz, stereo, 16-bit) fed by a new mixer;
-// null when there is no audio device. Only SDL's audio subsystem is started and
-// stopped, so the display's use of SDL is untouched.
+// Opens SDL's default audio device (48 kHz, stereo, 16-bit); null when there
+// is no audio device. Devices opened while another is open share its SDL
+// device and its mixer (opening a sound card can take a tenth of a second,
+// and the game's music, sounds and movies would otherwise each open one); the
+// SDL device closes with the last of them. Only SDL's audio subsystem is
+// started and stopped, so the display's use of SDL is untouched.
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice();
 
 // Opens the output that game code uses: the factory set by SetAudioDeviceFactory

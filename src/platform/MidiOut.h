@@ -80,10 +80,17 @@ class SilentMidiOut : public MidiOut {
   void Reset() override {}
 };
 
+// When the SoundFont is loaded: before the output is returned, or on a
+// thread of the output's own (start-up does not wait for it; messages sent
+// meanwhile are played from the first on once it is in, spaced as they were
+// sent, so a piece started early starts late but whole).
+enum class SoundFontLoad { kNow, kInBackground };
+
 // Opens the FluidSynth synthesizer as a stream of `mixer` at its output rate,
-// with the first of `soundFonts` that loads. Without any the output is silent
-// and the reason is written once to stderr. Raises MidiError when the
-// synthesizer itself cannot be made.
+// with the first of `soundFonts` that exists; only the samples of the
+// presets that pieces select are read from it. Without a SoundFont, or with
+// one that does not load, the output is silent and the reason is written
+// once to stderr. Raises MidiError when the synthesizer itself cannot be made.
 //
 // Each message sounds one device block (kDeviceBlockFrames) after the time
 // `clock` (the steady clock when empty) shows when it is sent, at its own
@@ -91,11 +98,13 @@ class SilentMidiOut : public MidiOut {
 // survives into the sound.
 std::unique_ptr<MidiOut> OpenFluidSynthMidiOut(std::shared_ptr<Mixer> mixer,
                                                const std::vector<std::string>& soundFonts,
-                                               MicrosecondClock clock = nullptr);
+                                               MicrosecondClock clock = nullptr,
+                                               SoundFontLoad load = SoundFontLoad::kNow);
 
 // Opens the output game code uses: the factory set by SetMidiOutFactory when
 // there is one, else FluidSynth with SoundFontCandidates() on a sound output
-// of its own (OpenAudioDevice). Raises MidiError on failure.
+// of its own (OpenAudioDevice), the SoundFont loaded in the background.
+// Raises MidiError on failure.
 std::unique_ptr<MidiOut> OpenMidiOut();
 
 // Replaces how OpenMidiOut makes the output (tests that run the whole program

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/AudioDevice.h"
@@ -53,35 +54,82 @@ struct TimedMessage {
   std::vector<uint8_t> bytes;  // a system-exclusive message, from its F0 on
 };
 
-// Hands one message to the synthesizer.
-void Apply(fluid_synth_t* synth, const TimedMessage& message) {
-  if (!message.bytes.empty()) {
-    const std::vector<uint8_t>& bytes = message.bytes;
-    // FluidSynth takes the body without the framing F0 and F7.
-    size_t length = bytes.size() - 1;
-    if (bytes.back() == 0xF7) --length;
-    if (length > 0) {
-      fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(length), nullptr,
-                        nullptr, nullptr, 0);
+// The synthesizer with presets chosen as late as a piece allows. Selecting a
+// preset reads its samples, so a channel gets its default preset (a piano;
+// the drum kit on the drum channel) only at its first note, not when the
+// synthesizer is reset: a piece then keeps in memory only the presets it
+// selects or plays (the default drum kit alone is 11 MB of General MIDI
+// samples).
+class LazySynth {
+ public:
+  explicit LazySynth(fluid_synth_t* synth) : synth_(synth) {}
+  fluid_synth_t* Synth() const { return synth_; }
+
+  // Every channel back to its power-on state, with no preset chosen yet;
+  // with `effects` the reverb and chorus fall silent as well (FluidSynth's
+  // whole reset, which reads the default presets' samples for a moment).
+  void Reset(bool effects = false) {
+    if (effects) fluid_synth_system_reset(synth_);
+    for (int c = 0; c < kChannels; ++c) {
+      fluid_synth_all_sounds_off(synth_, c);
+      fluid_synth_cc(synth_, c, 121, 0);  // reset all controllers
+      fluid_synth_cc(synth_, c, 0, 0);    // bank select
+      fluid_synth_cc(synth_, c, 32, 0);
+      fluid_synth_pitch_bend(synth_, c, 8192);
+      fluid_synth_unset_program(synth_, c);
+      programPending_[c] = true;
     }
-    return;
   }
-  const uint32_t m = message.shortMessage;
-  const int status = static_cast<int>(m & 0xFF);
-  const int channel = status & 0x0F;
-  const int data1 = static_cast<int>((m >> 8) & 0x7F);
-  const int data2 = static_cast<int>((m >> 16) & 0x7F);
-  switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;  // velocity 0 is a note-off
-    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
-    default: break;  // running-status data or system messages: not channel messages
+
+  // Hands one message to the synthesizer.
+  void Apply(const TimedMessage& message) {
+    if (!message.bytes.empty()) {
+      const std::vector<uint8_t>& bytes = message.bytes;
+      // General MIDI System On (F0 7E dev 09 01 F7, or 03 for level 2) resets here.
+      if (bytes.size() >= 5 && bytes[1] == 0x7E && bytes[3] == 0x09 && (bytes[4] == 0x01 || bytes[4] == 0x03)) {
+        Reset();
+        return;
+      }
+      // FluidSynth takes the body without the framing F0 and F7.
+      size_t length = bytes.size() - 1;
+      if (bytes.back() == 0xF7) --length;
+      if (length > 0) {
+        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(length), nullptr,
+                          nullptr, nullptr, 0);
+      }
+      return;
+    }
+    const uint32_t m = message.shortMessage;
+    const int status = static_cast<int>(m & 0xFF);
+    const int channel = status & 0x0F;
+    const int data1 = static_cast<int>((m >> 8) & 0x7F);
+    const int data2 = static_cast<int>((m >> 16) & 0x7F);
+    switch (status & 0xF0) {
+      case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
+      case 0x90:  // velocity 0 is a note-off
+        if (data2 > 0 && programPending_[channel]) ChooseProgram(channel, 0);
+        fluid_synth_noteon(synth_, channel, data1, data2);
+        break;
+      case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
+      case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
+      case 0xC0: ChooseProgram(channel, data1); break;
+      case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
+      case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
+      default: break;  // running-status data or system messages: not channel messages
+    }
   }
-}
+
+ private:
+  static constexpr int kChannels = 16;
+
+  void ChooseProgram(int channel, int program) {
+    programPending_[channel] = false;
+    fluid_synth_program_change(synth_, channel, program);
+  }
+
+  fluid_synth_t* synth_;
+  bool programPending_[kChannels] = {};
+};
 
 // The synthesizer as a stream of the mixer, playing each message at its own
 // place in the sound rather than at the start of the next device block.
@@ -101,30 +149,49 @@ class TimedSynth : public StreamSource {
   // past this the oldest is applied at once, so memory stays bounded.
   static constexpr size_t kMaxPending = 4096;
 
-  TimedSynth(fluid_synth_t* synth, uint32_t rate, MicrosecondClock clock, size_t latencyFrames)
-      : synth_(synth),
-        rate_(std::max<uint32_t>(rate, 1)),
+  TimedSynth(uint32_t rate, MicrosecondClock clock, size_t latencyFrames)
+      : rate_(std::max<uint32_t>(rate, 1)),
         clock_(std::move(clock)),
-        latencyFrames_(static_cast<int64_t>(latencyFrames)),
-        grid_(std::max(fluid_synth_get_internal_bufsize(synth), 1)) {}
+        latencyFrames_(static_cast<int64_t>(latencyFrames)) {}
+
+  // Hands over the synthesizer once its SoundFont is loaded (from any
+  // thread). Until then nothing sounds and messages wait in order; the first
+  // block after this plays the first waiting message at once and every later
+  // one as far after it as it was sent, so a piece started during the load
+  // starts from its beginning with its own timing.
+  void Attach(fluid_synth_t* synth) {
+    grid_ = std::max(fluid_synth_get_internal_bufsize(synth), 1);
+    lazy_ = std::make_unique<LazySynth>(synth);
+    lazy_->Reset();
+    synth_.store(synth, std::memory_order_release);
+  }
 
   void Queue(TimedMessage message) {
     message.sentUs = clock_();
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.size() >= kMaxPending) {
-      Apply(synth_, pending_.front());
+      if (synth_.load(std::memory_order_acquire) != nullptr) lazy_->Apply(pending_.front());
       pending_.pop_front();
     }
     pending_.push_back(std::move(message));
   }
 
-  // Forgets every message not yet played.
-  void DropPending() {
+  // Forgets every message not yet played and silences the synthesizer.
+  void Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
+    delayUs_ = 0;
+    if (synth_.load(std::memory_order_acquire) != nullptr) lazy_->Reset(true);
   }
 
   void MixInto(float* accumulator, size_t frames) override {
+    fluid_synth_t* synth = synth_.load(std::memory_order_acquire);
+    if (synth == nullptr) return;  // the SoundFont is still loading
+    if (!attached_) {
+      attached_ = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!pending_.empty()) delayUs_ = std::max<int64_t>(0, clock_() - pending_.front().sentUs);
+    }
     if (left_.size() < frames) {
       left_.resize(frames);
       right_.resize(frames);
@@ -143,18 +210,18 @@ class TimedSynth : public StreamSource {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         while (!pending_.empty()) {
-          const int64_t due = GridFrame(DueFrame(pending_.front().sentUs));
+          const int64_t due = GridFrame(DueFrame(pending_.front().sentUs + delayUs_));
           // A message applied now takes effect at the synthesizer's next block.
           const int64_t effective = (rendered_ + grid_ - 1) / grid_ * grid_;
           if (due > effective) {
             slice = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(slice), due - rendered_));
             break;
           }
-          Apply(synth_, pending_.front());
+          lazy_->Apply(pending_.front());
           pending_.pop_front();
         }
       }
-      fluid_synth_write_float(synth_, static_cast<int>(slice), left_.data() + done, 0, 1, right_.data() + done, 0, 1);
+      fluid_synth_write_float(synth, static_cast<int>(slice), left_.data() + done, 0, 1, right_.data() + done, 0, 1);
       done += slice;
       rendered_ += static_cast<int64_t>(slice);
     }
@@ -172,14 +239,17 @@ class TimedSynth : public StreamSource {
   // The nearest start of a synthesizer block.
   int64_t GridFrame(int64_t frame) const { return frame <= 0 ? 0 : (frame + grid_ / 2) / grid_ * grid_; }
 
-  fluid_synth_t* synth_;
+  std::atomic<fluid_synth_t*> synth_{nullptr};
+  std::unique_ptr<LazySynth> lazy_;  // written before synth_ is published; used under mutex_
   uint32_t rate_;
   MicrosecondClock clock_;
   int64_t latencyFrames_;
-  int64_t grid_;
+  int64_t grid_ = 1;  // written before synth_ is published
 
-  std::mutex mutex_;  // guards pending_; the rest belongs to the audio thread
+  std::mutex mutex_;  // guards pending_ and delayUs_; the rest belongs to the audio thread
   std::deque<TimedMessage> pending_;
+  int64_t delayUs_ = 0;  // how long the SoundFont load held back the piece playing since
+  bool attached_ = false;
 
   int64_t rendered_ = 0;  // frames rendered since the start, the audio clock
   bool anchored_ = false;
@@ -197,6 +267,7 @@ class FluidSynthMidiOut : public MidiOut {
         clock_(clock ? std::move(clock) : MicrosecondClock(SteadyMicroseconds)) {}
 
   ~FluidSynthMidiOut() override {
+    if (loader_.joinable()) loader_.join();
     // The audio thread stops calling the stream before the synthesizer goes.
     if (stream_) mixer_->RemoveStream(stream_.get());
     stream_.reset();
@@ -206,8 +277,9 @@ class FluidSynthMidiOut : public MidiOut {
   FluidSynthMidiOut(const FluidSynthMidiOut&) = delete;
   FluidSynthMidiOut& operator=(const FluidSynthMidiOut&) = delete;
 
-  // Makes the synthesizer and loads the first SoundFont that loads; silent without one.
-  void Open(const std::vector<std::string>& soundFonts) {
+  // Makes the synthesizer and loads the first SoundFont that exists, now or
+  // on a thread of its own; silent without one.
+  void Open(const std::vector<std::string>& soundFonts, SoundFontLoad load) {
     QuietFluidSynthLog();
     std::string tried;
     std::string soundFont;
@@ -230,16 +302,17 @@ class FluidSynthMidiOut : public MidiOut {
     fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
     // Locking the SoundFont's samples into RAM costs seconds at start for nothing we need.
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    // Only the samples of the presets a piece selects are read (a General
+    // MIDI SoundFont holds well over a hundred megabytes of them).
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (synth_ == nullptr) throw MidiError("Cannot start the software synthesizer");
-    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
-      ReportSilence("the SoundFont \"" + soundFont + "\" could not be loaded");
-      delete_fluid_synth(synth_);
-      synth_ = nullptr;
-      return;
-    }
-    stream_ = std::make_shared<TimedSynth>(synth_, mixer_->OutputRate(), clock_, kDeviceBlockFrames);
+    stream_ = std::make_shared<TimedSynth>(mixer_->OutputRate(), clock_, kDeviceBlockFrames);
     mixer_->AddStream(stream_);
+    if (load == SoundFontLoad::kInBackground)
+      loader_ = std::thread([this, soundFont] { Load(soundFont); });
+    else
+      Load(soundFont);
   }
 
   void ShortMessage(uint32_t message) override {
@@ -252,18 +325,27 @@ class FluidSynthMidiOut : public MidiOut {
   }
 
   void Reset() override {
-    if (!stream_) return;
-    stream_->DropPending();
-    fluid_synth_system_reset(synth_);
+    if (stream_) stream_->Reset();
   }
 
  private:
+  // Loads the SoundFont into the synthesizer and hands it to the stream.
+  void Load(const std::string& soundFont) {
+    // No preset is chosen yet: the stream chooses them as pieces need them.
+    if (fluid_synth_sfload(synth_, soundFont.c_str(), 0) == FLUID_FAILED) {
+      ReportSilence("the SoundFont \"" + soundFont + "\" could not be loaded");
+      return;
+    }
+    stream_->Attach(synth_);
+  }
+
   std::unique_ptr<AudioDevice> device_;  // when the output owns its sound output; freed last
   std::shared_ptr<Mixer> mixer_;
   MicrosecondClock clock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   std::shared_ptr<TimedSynth> stream_;
+  std::thread loader_;  // loads the SoundFont in the background
 };
 
 std::function<std::unique_ptr<MidiOut>()>& Factory() {
@@ -274,10 +356,11 @@ std::function<std::unique_ptr<MidiOut>()>& Factory() {
 }  // namespace
 
 std::unique_ptr<MidiOut> OpenFluidSynthMidiOut(std::shared_ptr<Mixer> mixer,
-                                               const std::vector<std::string>& soundFonts, MicrosecondClock clock) {
+                                               const std::vector<std::string>& soundFonts, MicrosecondClock clock,
+                                               SoundFontLoad load) {
   if (!mixer) throw MidiError("No sound output for the software synthesizer");
   auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), nullptr, std::move(clock));
-  out->Open(soundFonts);
+  out->Open(soundFonts, load);
   return out;
 }
 
@@ -289,7 +372,7 @@ std::unique_ptr<MidiOut> OpenMidiOut() {
   if (!device) throw MidiError("No sound output for the software synthesizer");
   std::shared_ptr<Mixer> mixer = device->GetMixer();
   auto out = std::make_unique<FluidSynthMidiOut>(std::move(mixer), std::move(device), nullptr);
-  out->Open(SoundFontCandidates());
+  out->Open(SoundFontCandidates(), SoundFontLoad::kInBackground);
   return out;
 }
 

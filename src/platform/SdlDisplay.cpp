@@ -3,8 +3,15 @@
 // virtual-key code, mouse buttons and joystick 0.
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/CodePage.h"
 #include "platform/Display.h"
@@ -55,9 +62,101 @@ int KeyOfScancode(SDL_Scancode scancode) { return vk::FromSdlKey(SDL_GetKeyFromS
 constexpr int kBoardWidth = 320;
 constexpr int kBoardHeight = 240;
 
+// The texture format the board is converted to: the window's own format for
+// the software renderer (its copy to the window is then a plain copy), else
+// the renderer's first 32-bit format; RGB565 as it is when there is none.
+uint32_t ChooseTextureFormat(uint32_t windowFormat, const SDL_RendererInfo& info) {
+  const auto usable = [](uint32_t format) {
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ||
+           format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_BGR888;
+  };
+  if (usable(windowFormat)) return windowFormat;
+  for (uint32_t i = 0; i < info.num_texture_formats; ++i)
+    if (usable(info.texture_formats[i])) return info.texture_formats[i];
+  return SDL_PIXELFORMAT_RGB565;
+}
+
+// RGB565 to a 32-bit pixel (alpha or padding byte 0xFF) in two lookups:
+// the five and six bits of each colour are widened by repeating their top
+// bits (so white stays white), and that widening splits cleanly between the
+// pixel's high byte (red, top of green) and low byte (rest of green, blue).
+struct PixelTables {
+  uint32_t high[256];
+  uint32_t low[256];
+  void Build(bool redLow) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t r5 = v >> 3, gHigh = v & 7;  // the high byte: rrrrrggg
+      const uint32_t gLow = v >> 5, b5 = v & 31;  // the low byte: gggbbbbb
+      const uint32_t r = (r5 << 3) | (r5 >> 2), b = (b5 << 3) | (b5 >> 2);
+      const uint32_t gFromHigh = (gHigh << 5) | (gHigh >> 1), gFromLow = gLow << 2;
+      high[v] = 0xFF000000u | (gFromHigh << 8) | (redLow ? r : r << 16);
+      low[v] = (gFromLow << 8) | (redLow ? b << 16 : b);
+    }
+  }
+  uint32_t operator()(uint32_t p) const { return high[p >> 8] | low[p & 0xFF]; }
+};
+
+#if defined(__SSE2__)
+// Eight RGB565 pixels as two groups of four 32-bit pixels, widened as PixelTables does.
+template <bool kRedLow>
+inline void Expand8(const uint16_t* in, __m128i& first, __m128i& second) {
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i r5 = _mm_srli_epi16(p, 11);
+  const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63));
+  const __m128i b5 = _mm_and_si128(p, _mm_set1_epi16(31));
+  const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+  const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+  const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+  // Per pixel two 16-bit halves: green over the low colour, 0xFF over the high one.
+  const __m128i low = _mm_or_si128(kRedLow ? r : b, _mm_slli_epi16(g, 8));
+  const __m128i high = _mm_or_si128(kRedLow ? b : r, _mm_set1_epi16(static_cast<short>(0xFF00)));
+  first = _mm_unpacklo_epi16(low, high);
+  second = _mm_unpackhi_epi16(low, high);
+}
+
+template <bool kRedLow>
+int ExpandRowVector(const uint16_t* row, int width, int scale, uint32_t* out) {
+  int x = 0;
+  if (scale == 1) {
+    for (; x + 8 <= width; x += 8) {
+      __m128i a, b;
+      Expand8<kRedLow>(row + x, a, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), b);
+    }
+  } else if (scale == 2) {
+    for (; x + 8 <= width; x += 8) {
+      __m128i a, b;
+      Expand8<kRedLow>(row + x, a, b);
+      auto* o = reinterpret_cast<__m128i*>(out + 2 * x);
+      _mm_storeu_si128(o, _mm_unpacklo_epi32(a, a));
+      _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(a, a));
+      _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(b, b));
+      _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(b, b));
+    }
+  }
+  return x;
+}
+#endif
+
+// Writes one row of RGB565 pixels as 32-bit pixels, each `scale` times.
+void ExpandRow(const PixelTables& tables, bool redLow, const uint16_t* row, int width, int scale, uint32_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  x = redLow ? ExpandRowVector<true>(row, width, scale, out) : ExpandRowVector<false>(row, width, scale, out);
+#else
+  (void)redLow;
+#endif
+  out += static_cast<ptrdiff_t>(x) * scale;
+  for (; x < width; ++x) {
+    const uint32_t pixel = tables(row[x]);
+    for (int i = 0; i < scale; ++i) *out++ = pixel;
+  }
+}
+
 class SdlDisplay : public Display {
  public:
-  SdlDisplay() = default;
+  SdlDisplay();
   ~SdlDisplay() override;
 
   bool Open(const std::string& title) override;
@@ -91,14 +190,24 @@ class SdlDisplay : public Display {
  private:
   bool Fail(const char* what);
   bool EnsureTexture(int width, int height);
-  // Draws the texture into the last destination, scaled with the
-  // presentation area to the window, and shows it.
+  // Where the last destination lies in the window: scaled with the
+  // presentation area to the window's pixels.
+  SDL_Rect DestinationRect() const;
+  // Draws the texture into the last destination and shows it.
   void Render();
 
+  // KESTREL_EXIT_AFTER_FIRST_FRAME=n (1 or more): the program writes the
+  // wall-clock time of its n-th presented frame to stderr and ends there (the
+  // start-up benchmark measures from its exec to that line).
+  long presentsBeforeExit_ = 0;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  bool software_ = false;  // the renderer draws with the processor
+  uint32_t textureFormat_ = SDL_PIXELFORMAT_RGB565;
+  PixelTables tables_{};  // RGB565 to textureFormat_
+  bool redLow_ = false;   // textureFormat_ keeps red in its lowest byte
   int textureWidth_ = 0, textureHeight_ = 0;
   bool hasImage_ = false;  // the texture holds a presented image
   PresentRect lastDest_;
@@ -110,6 +219,11 @@ class SdlDisplay : public Display {
   std::bitset<vk::kCount> pressedSinceSample_;
   std::string lastError_;
 };
+
+SdlDisplay::SdlDisplay() {
+  const char* exitFlag = std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME");
+  presentsBeforeExit_ = exitFlag != nullptr ? std::max(0L, std::strtol(exitFlag, nullptr, 10)) : 0;
+}
 
 SdlDisplay::~SdlDisplay() {
   if (joystick_) SDL_JoystickClose(joystick_);
@@ -134,12 +248,27 @@ bool SdlDisplay::Open(const std::string& title) {
   joystickStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The software renderer unless SDL_RENDER_DRIVER names another: the board
+  // is converted and scaled into the texture by whole factors here, so a
+  // frame is one plain copy to the window, and no OpenGL driver is loaded
+  // (on a machine without a graphics card that driver alone takes a tenth
+  // of a second to start and tens of megabytes). Its window surface is then
+  // kept in plain memory rather than behind an OpenGL texture.
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool wantSoftware = named == nullptr || named[0] == '\0' || SDL_strcasecmp(named, "software") == 0;
+  if (wantSoftware) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow(TextToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBoardWidth,
                              kBoardHeight, SDL_WINDOW_HIDDEN);
   if (!window_) return Fail("SDL_CreateWindow");
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (wantSoftware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return Fail("SDL_CreateRenderer");
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  textureFormat_ = ChooseTextureFormat(software_ ? SDL_GetWindowPixelFormat(window_) : static_cast<uint32_t>(SDL_PIXELFORMAT_UNKNOWN), info);
+  redLow_ = textureFormat_ == SDL_PIXELFORMAT_ABGR8888 || textureFormat_ == SDL_PIXELFORMAT_BGR888;
+  tables_.Build(redLow_);
   return EnsureTexture(kBoardWidth, kBoardHeight);
 }
 
@@ -152,11 +281,13 @@ std::string SdlDisplay::WindowTitle() const { return window_ ? SDL_GetWindowTitl
 bool SdlDisplay::EnsureTexture(int width, int height) {
   if (texture_ && width == textureWidth_ && height == textureHeight_) return true;
   if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+  texture_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!texture_) {
     textureWidth_ = textureHeight_ = 0;
     return Fail("SDL_CreateTexture");
   }
+  // Opaque: the copy to the window is a plain copy, not a blend.
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   textureWidth_ = width;
   textureHeight_ = height;
   return true;
@@ -184,38 +315,78 @@ bool SdlDisplay::SetFullScreen(int width, int height) {
 }
 
 void SdlDisplay::Present(const uint16_t* pixels, int width, int height, int rowStride, const PresentRect& dest) {
-  if (!renderer_ || !pixels || width <= 0 || height <= 0 || !EnsureTexture(width, height)) return;
+  if (!renderer_ || !pixels || width <= 0 || height <= 0) return;
+  lastDest_ = dest;
+  // The software renderer gets the image at its final size, so that its copy
+  // to the window does no scaling; a renderer with a graphics card scales.
+  int scale = 1;
+  if (software_ && textureFormat_ != SDL_PIXELFORMAT_RGB565) {
+    const SDL_Rect rect = DestinationRect();
+    if (rect.w > width && rect.w % width == 0 && rect.h == rect.w / width * height) scale = rect.w / width;
+  }
+  if (!EnsureTexture(width * scale, height * scale)) return;
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
   const auto* source = reinterpret_cast<const uint8_t*>(pixels);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(static_cast<uint8_t*>(target) + static_cast<ptrdiff_t>(y) * pitch,
-                source + static_cast<ptrdiff_t>(y) * rowStride, static_cast<size_t>(width) * 2);
+  auto* out = static_cast<uint8_t*>(target);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(source + static_cast<ptrdiff_t>(y) * rowStride);
+    uint8_t* first = out + static_cast<ptrdiff_t>(y) * scale * pitch;
+    switch (textureFormat_) {
+      case SDL_PIXELFORMAT_RGB565: std::memcpy(first, row, static_cast<size_t>(width) * 2); break;
+      default: ExpandRow(tables_, redLow_, row, width, scale, reinterpret_cast<uint32_t*>(first)); break;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(scale) * SDL_BYTESPERPIXEL(textureFormat_);
+    for (int copy = 1; copy < scale; ++copy) std::memcpy(first + static_cast<ptrdiff_t>(copy) * pitch, first, rowBytes);
+  }
   SDL_UnlockTexture(texture_);
   hasImage_ = true;
-  lastDest_ = dest;
   Render();
+  if (presentsBeforeExit_ > 0 && --presentsBeforeExit_ == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "Kestrel: frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
+                 now.tv_nsec);
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
 }
 
 void SdlDisplay::PresentAgain() {
   if (renderer_ && texture_ && hasImage_) Render();
 }
 
-void SdlDisplay::Render() {
+SDL_Rect SdlDisplay::DestinationRect() const {
   int outputWidth = 0, outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return SDL_Rect{0, 0, 0, 0};
   // Before a mode is set the window is the area, pixel for pixel.
   const int areaWidth = areaWidth_ > 0 ? areaWidth_ : outputWidth;
   const int areaHeight = areaHeight_ > 0 ? areaHeight_ : outputHeight;
   const PresentRect area = WholeFactorRect(areaWidth, areaHeight, outputWidth, outputHeight);
+  if (area.Width() <= 0 || area.Height() <= 0) return SDL_Rect{0, 0, 0, 0};
+  const auto x = [&](int v) { return static_cast<int>(area.left + int64_t{v} * area.Width() / areaWidth); };
+  const auto y = [&](int v) { return static_cast<int>(area.top + int64_t{v} * area.Height() / areaHeight); };
+  return SDL_Rect{x(lastDest_.left), y(lastDest_.top), x(lastDest_.right) - x(lastDest_.left),
+                  y(lastDest_.bottom) - y(lastDest_.top)};
+}
+
+void SdlDisplay::Render() {
+  int outputWidth = 0, outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+  const SDL_Rect rect = DestinationRect();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (area.Width() > 0 && area.Height() > 0) {
-    const auto x = [&](int v) { return static_cast<int>(area.left + int64_t{v} * area.Width() / areaWidth); };
-    const auto y = [&](int v) { return static_cast<int>(area.top + int64_t{v} * area.Height() / areaHeight); };
-    const SDL_Rect rect{x(lastDest_.left), y(lastDest_.top), x(lastDest_.right) - x(lastDest_.left),
-                        y(lastDest_.bottom) - y(lastDest_.top)};
+  if (rect.w <= 0 || rect.h <= 0) {
+    SDL_RenderClear(renderer_);
+  } else {
+    // Only what the image leaves uncovered is cleared black.
+    const int right = rect.x + rect.w, bottom = rect.y + rect.h;
+    const SDL_Rect borders[] = {{0, 0, outputWidth, rect.y},
+                                {0, bottom, outputWidth, outputHeight - bottom},
+                                {0, rect.y, rect.x, rect.h},
+                                {right, rect.y, outputWidth - right, rect.h}};
+    for (const SDL_Rect& border : borders)
+      if (border.w > 0 && border.h > 0) SDL_RenderFillRect(renderer_, &border);
     SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
   }
   SDL_RenderPresent(renderer_);

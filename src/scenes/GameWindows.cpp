@@ -459,8 +459,12 @@ void TZetWindow::Paint() {
   TGlimmerBoard& board = *MainDraw->Board;
   const TRect dest = PaintRect();
   if (dest.Height() > 0) {
-    if (MessageTransparent == 0) board.StretchDraw(dest, BackingSheet, BackingSheet.BoundsRect());
-    board.StretchDraw(dest, ComposedSheet, ComposedSheet.BoundsRect());
+    if (MessageTransparent == 0 && BackingSheet.BoundsRect() == ComposedSheet.BoundsRect()) {
+      board.StretchDrawLayers(dest, BackingSheet, ComposedSheet, ComposedSheet.BoundsRect());
+    } else {
+      if (MessageTransparent == 0) board.StretchDraw(dest, BackingSheet, BackingSheet.BoundsRect());
+      board.StretchDraw(dest, ComposedSheet, ComposedSheet.BoundsRect());
+    }
   }
   // Scroll arrows, unsqueezed, 20 frames on and 20 off.
   TZetSystemGraphic* graphic = Graphic();

@@ -94,7 +94,22 @@ void BlendBoards(TGlimmerBoard& dest, const TGlimmerBoard& oldFrame, const TGlim
     uint16_t* out = dest.ScanLine(y);
     const uint16_t* a = oldFrame.ScanLine(y);
     const uint16_t* b = newFrame.ScanLine(y);
-    for (int32_t x = 0; x < width; ++x) {
+    int32_t x = 0;
+#if defined(__GNUC__)
+    // Eight pixels at a time in 16-bit lanes: the same sums, which fit a lane.
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    for (; x + 8 <= width; x += 8) {
+      Lanes p, q;
+      std::memcpy(&p, a + x, sizeof p);
+      std::memcpy(&q, b + x, sizeof q);
+      const Lanes red = ((p >> 11) * oldWeight + (q >> 11) * newWeight) >> 8;
+      const Lanes green = (((p >> 5) & 63) * oldWeight + ((q >> 5) & 63) * newWeight) >> 8;
+      const Lanes blue = ((p & 31) * oldWeight + (q & 31) * newWeight) >> 8;
+      const Lanes mixed = (red << 11) | (green << 5) | blue;
+      std::memcpy(out + x, &mixed, sizeof mixed);
+    }
+#endif
+    for (; x < width; ++x) {
       const uint16_t p = a[x];
       const uint16_t q = b[x];
       const uint16_t red = static_cast<uint16_t>((p >> 11) * oldWeight + (q >> 11) * newWeight) >> 8;

@@ -123,6 +123,65 @@ TEST(MidiRender, NotesSentFiveMillisecondsApartSoundFiveMillisecondsApart) {
   }
 }
 
+// An organ note held 300 ms, sent as the sequencer would while the SoundFont
+// loads in the background: once the SoundFont is in, the note sounds whole
+// and is let go 300 ms later, not started and stopped in one breath.
+TEST(MidiRender, APieceStartedWhileTheSoundFontLoadsPlaysWholeWithItsTiming) {
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
+  platform::HeadlessAudioDevice device(48000);
+  int64_t nowUs = 0;
+  auto out = platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates(),
+                                             [&nowUs] { return nowUs; }, platform::SoundFontLoad::kInBackground);
+  std::vector<int16_t> sound;
+  int64_t onset = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int step = 0; onset < 0 || static_cast<int64_t>(sound.size() / 2) < onset + 48 * 800; ++step) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the SoundFont never sounded";
+    nowUs = int64_t{step} * 1000;
+    if (step == 0) {
+      out->ShortMessage(0x10C0);             // program 16, an organ: it holds its level
+      out->ShortMessage(0x7F3C90);           // note 60 on
+    }
+    if (step == 300) out->ShortMessage(0x003C80);  // note 60 off
+    const std::vector<int16_t> block = device.Pull(48);
+    sound.insert(sound.end(), block.begin(), block.end());
+    if (onset < 0) {
+      onset = Onset(sound, nullptr);
+      // Silence while the SoundFont loads: give the loader time in real time.
+      if (onset < 0 && step > 300) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const auto window = [&](int64_t fromMs, int64_t toMs) {
+    return std::vector<int16_t>(sound.begin() + (onset + 48 * fromMs) * 2, sound.begin() + (onset + 48 * toMs) * 2);
+  };
+  const double held = test::Rms(window(50, 250), 0, 2);
+  const double released = test::Rms(window(500, 700), 0, 2);
+  EXPECT_GT(held, 800.0) << "released " << released;  // about 1700 held, 170 when let go at once
+  EXPECT_LT(released, held / 4) << "held " << held;
+}
+
+// Presets are chosen only as a piece needs them: after a General MIDI reset,
+// a note on a channel that was given no program still sounds with the
+// channel's default (the drum kit on channel 10), and so does a note after
+// the output's own reset.
+TEST(MidiRender, ChannelsWithoutAProgramPlayTheirDefaultPreset) {
+  KESTREL_REQUIRE(HaveSoundFont(), "no General MIDI SoundFont installed");
+  for (const int channel : {0, 9}) {
+    SCOPED_TRACE(channel);
+    platform::HeadlessAudioDevice device(48000);
+    auto out = platform::OpenFluidSynthMidiOut(device.GetMixer(), platform::SoundFontCandidates());
+    const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    out->LongMessage(gmOn, sizeof gmOn);
+    out->ShortMessage(static_cast<uint32_t>(0x90 | channel) | (38u << 8) | (120u << 16));  // a snare on the drums
+    EXPECT_GT(test::Rms(device.Pull(9600), 0, 2), 300.0);
+    out->Reset();
+    device.Pull(480);  // the rest of the synthesizer's block already rendered
+    EXPECT_LT(test::Rms(device.Pull(4800), 0, 2), 10.0);  // the reset silenced the note
+    out->ShortMessage(static_cast<uint32_t>(0x90 | channel) | (38u << 8) | (120u << 16));
+    EXPECT_GT(test::Rms(device.Pull(9600), 0, 2), 300.0);
+  }
+}
+
 TEST(MidiRender, WithoutASoundFontTheOutputIsSilentAndSaysWhyOnce) {
   platform::HeadlessAudioDevice device(48000);
   testing::internal::CaptureStderr();

@@ -481,6 +481,31 @@ TEST(GlimmerSheet, DrawSkipsIndexZeroOnlyWhenTransparent) {
   }
 }
 
+// Rows long enough to be copied many indices at a time, with zeros in runs
+// of every length and phase, and a part of a row left over.
+TEST(GlimmerSheet, TransparentDrawOfLongRowsKeepsEveryIndexUnderAZero) {
+  for (int width : {15, 16, 17, 40, 70}) {
+    TGlimmerSheet source, dest;
+    source.SetSize(width, 6);
+    dest.SetSize(width + 3, 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < width; ++x)
+        source.ScanLine(y)[x] = (x * 5 + y * 3) % 19 < 7 + y ? 0 : static_cast<uint8_t>(1 + (x * 37 + y) % 255);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < width + 3; ++x) dest.ScanLine(y)[x] = static_cast<uint8_t>(200 + (x + y) % 50);
+    std::vector<std::vector<uint8_t>> before;
+    for (int y = 0; y < 6; ++y) before.emplace_back(dest.ScanLine(y), dest.ScanLine(y) + width + 3);
+    source.Transparent = true;
+    dest.Draw(3, 0, source, source.BoundsRect());
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < width + 3; ++x) {
+        const uint8_t from = x >= 3 ? source.ScanLine(y)[x - 3] : 0;
+        ASSERT_EQ(dest.ScanLine(y)[x], from != 0 ? from : before[y][x])
+            << "width " << width << " at (" << x << "," << y << ")";
+      }
+  }
+}
+
 TEST(GlimmerSheet, DrawOntoItselfOverlapping) {
   TGlimmerSheet sheet;
   sheet.SetSize(5, 1);

@@ -282,6 +282,49 @@ TEST(GlimmerBoardStretchDraw, ShrinksAndSameSizeIsAPlainDraw) {
   EXPECT_EQ(PixelsOf(a), PixelsOf(b));
 }
 
+// Two layers drawn at once give exactly what the two draws give, whatever the
+// transparency, blending, scale and clipping.
+TEST(GlimmerBoardStretchDraw, LayersAreTheTwoDrawsInOne) {
+  struct Case {
+    const char* what;
+    bool overTransparent;
+    int overOpacity, underOpacity;
+    TRect dest;
+  };
+  const Case cases[] = {
+      {"transparent over opaque", true, 255, 255, Rect(2, 3, 42, 28)},
+      {"opaque over opaque", false, 255, 255, Rect(2, 3, 42, 28)},
+      {"clipped at every edge", true, 255, 255, Rect(-7, -5, 33, 20)},
+      {"clipped right and bottom", true, 255, 255, Rect(20, 10, 60, 35)},
+      {"squeezed", true, 255, 255, Rect(2, 10, 42, 20)},
+      {"translucent under", true, 255, 160, Rect(2, 3, 42, 28)},
+      {"translucent over", true, 100, 255, Rect(2, 3, 42, 28)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGlimmerSheet under, over;
+    MakePatternSheet(under, 40, 25);
+    MakePatternSheet(over, 40, 25);
+    for (int i = 0; i < 256; ++i) over.ColorTable[i] = static_cast<uint16_t>(0x8000 + i * 5);
+    // Runs of transparent pixels of every length and phase, as text leaves them.
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 40; ++x)
+        if ((x * 7 + y * 3) % 23 < 9 + y % 11) over.ScanLine(y)[x] = 0;
+    under.ScanLine(4)[5] = 0;  // an opaque layer draws its index 0 too
+    over.Transparent = c.overTransparent;
+    under.Transparent = false;
+    over.Opacity = c.overOpacity;
+    under.Opacity = c.underOpacity;
+    TGlimmerBoard once(48, 32), twice(48, 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x) once.ScanLine(y)[x] = twice.ScanLine(y)[x] = static_cast<uint16_t>(x * 131 + y * 7);
+    once.StretchDrawLayers(c.dest, under, over, over.BoundsRect());
+    twice.StretchDraw(c.dest, under, under.BoundsRect());
+    twice.StretchDraw(c.dest, over, over.BoundsRect());
+    EXPECT_EQ(PixelsOf(once), PixelsOf(twice));
+  }
+}
+
 TEST(GlimmerBoardDrawZoomed, UnscaledAndScaled) {
   TGlimmerSheet sheet;
   MakePatternSheet(sheet, 16, 16);

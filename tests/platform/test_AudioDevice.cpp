@@ -63,6 +63,30 @@ TEST(AudioDeviceTest, SdlThreadMixesWhileTheMainThreadChangesVoices) {
   device->GetMixer()->RemoveStream(counter.get());
 }
 
+// The players of a game share one sound card: devices opened while another
+// is open mix into the same mixer; the last one to go closes it.
+TEST(AudioDeviceTest, DevicesOpenTogetherShareOneOutput) {
+  test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  auto first = OpenSdlAudioDevice();
+  KESTREL_REQUIRE(first != nullptr, "SDL's dummy audio driver is not available");
+  auto second = OpenSdlAudioDevice();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetMixer(), second->GetMixer());
+  first.reset();
+  // Still open for the second, and mixing: its voices keep playing.
+  auto counter = std::make_shared<BlockCounter>();
+  second->GetMixer()->AddStream(counter);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (counter->blocks < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(counter->blocks, 2);
+  second->GetMixer()->RemoveStream(counter.get());
+  std::weak_ptr<Mixer> old = second->GetMixer();
+  second.reset();
+  EXPECT_TRUE(old.expired()) << "the output outlived its last device";
+  EXPECT_NE(OpenSdlAudioDevice(), nullptr);  // and opens again afterwards
+}
+
 TEST(AudioPumpTest, RunsTheInstalledHousekeepingUntilRemoved) {
   int runs = 0;
   SetAudioPump([&runs] { ++runs; });

@@ -361,5 +361,36 @@ TEST(SceneDrawing, CrossFadeWeightsReachBothEnds) {
   EXPECT_EQ((p >> 5) & 63, (63u * 129) >> 8);           // green half-way from 0 to 63
 }
 
+// Every pixel of the blend, channel by channel, for widths that the blend
+// takes eight pixels at a time and those with pixels left over.
+TEST(SceneDrawing, CrossFadeBlendsEveryPixelByTheChannelFormula) {
+  for (int width : {8, 13, 320}) {
+    TGlimmerBoard a(width, 20), b(width, 20), out(width, 20);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        a.ScanLine(y)[x] = static_cast<uint16_t>(seed >> 16);
+        seed = seed * 1103515245u + 12345u;
+        b.ScanLine(y)[x] = static_cast<uint16_t>(y == 0 ? 0xFFFF : seed >> 16);  // row 0: white over anything
+      }
+    for (int weight : {0, 1, 6, 128, 249, 255, 256}) {
+      BlendBoards(out, a, b, weight);
+      int wrong = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint32_t p = a.ScanLine(y)[x], q = b.ScanLine(y)[x];
+          const auto mix = [&](uint32_t shift, uint32_t mask) {
+            return ((((p >> shift) & mask) * (256 - weight) + ((q >> shift) & mask) * (weight + 1)) >> 8) << shift;
+          };
+          const uint32_t want = mix(11, 31) | mix(5, 63) | mix(0, 31);
+          if (out.ScanLine(y)[x] != want && ++wrong <= 3)
+            ADD_FAILURE() << "width " << width << " weight " << weight << " pixel (" << x << "," << y << "): got "
+                          << out.ScanLine(y)[x] << ", want " << want;
+        }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
