@@ -218,6 +218,8 @@ TEST(SdlDisplaySmoke, PatternIsOnTheXServerScreenAt1xAnd2x) {
     child.Start({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                  "--gtest_filter=SdlDisplaySmoke.DISABLED_ChildPresentsPattern"},
                 {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "KESTREL_SMOKE_ZOOM=" + std::to_string(zoom),
+                 // The child runs its one test whichever shard this run is.
+                 "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0",
                  "KESTREL_SMOKE_READY_FD=" + std::to_string(readyPipe[1]),
                  // libdbus, loaded by SDL's X11 back end, keeps a buffer until exit; our own
                  // code is leak-checked by the dummy-driver test above.
