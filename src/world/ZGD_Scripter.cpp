@@ -369,9 +369,14 @@ TZetgScriptData& TZetgBaseScripter::PushCall(const TZetEventScriptList& script, 
 }
 
 void TZetgBaseScripter::SkipToSibling(TZetgScriptData& frame, const TZetEventScriptLine& line) {
-  const int last = frame.Script.Count() - 1;
-  frame.Pc = std::clamp(frame.Pc, 0, std::max(last, 0));
-  while (frame.Pc < last && frame.Script.At(frame.Pc).Indent != line.Indent) ++frame.Pc;
+  // Never past the end line, nor past the lines of a list that lacks one.
+  const int count = frame.Script.Count();
+  frame.Pc = std::clamp(frame.Pc, 0, count);
+  while (frame.Pc < count) {
+    const TZetEventScriptLine& next = frame.Script.At(frame.Pc);
+    if (next.Indent == line.Indent || next.Code == 0) break;
+    ++frame.Pc;
+  }
 }
 
 void TZetgBaseScripter::ForEachTargetActor(const TZetEventScriptLine& line,

@@ -142,7 +142,7 @@ class TZetgBaseScripter : public TCatalogBaseItem {
   TZetgScriptData& PushCall(const TZetEventScriptList& script, int32_t eventId);
   // One step; false when the interpreter must stop for this frame.
   bool Execute();
-  // Moves frame.Pc to the next line of line's indent, stopping on the last line.
+  // Moves frame.Pc to the next line of line's indent; stops on the end line (or past the last line).
   static void SkipToSibling(TZetgScriptData& frame, const TZetEventScriptLine& line);
   // Runs `action` for the heroes a per-hero command names (p0 0 the party,
   // 1 hero p1, other the hero in variable p1 - once), then the field's game-over check.

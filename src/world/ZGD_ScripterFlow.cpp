@@ -122,19 +122,23 @@ void CmdEndLoop(TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScrip
 }
 
 void CmdBreakLoop(TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScriptLine& line) {
-  // The end of the loop that encloses this line has a smaller indent; ends
-  // of loops nested deeper are passed over. The scan stops on the end line.
+  // The end of the loop that encloses this line is the first loop end whose
+  // indent lies below every line passed on the way: ends of loops nested
+  // deeper, or standing beside the break's block, are passed over. The scan
+  // stops on the end line.
   const int count = frame.Script.Count();
+  int32_t reach = line.Indent;
   for (int i = std::max(frame.Pc, 0); i < count; ++i) {
     const TZetEventScriptLine& candidate = frame.Script.At(i);
     if (candidate.Code == kCodeEnd) {
       frame.Pc = i;
       return;
     }
-    if (candidate.Code == kCodeEndLoop && candidate.Indent < line.Indent) {
+    if (candidate.Code == kCodeEndLoop && candidate.Indent < reach) {
       frame.Pc = i + 1;
       return;
     }
+    reach = std::min(reach, candidate.Indent);
   }
   frame.Pc = count;
 }
