@@ -156,6 +156,7 @@ class ScripterWorld {
     event.Pages.Resize(pages);
     return event;
   }
+  TZetEventItem& Current(int32_t eventId) { return *current.Events.Find(eventId); }
   TZetEventPageItem& Page(int32_t eventId, int32_t pageId) { return *current.Events.Find(eventId)->Pages.Find(pageId); }
   // Builds the live events from the map's events.
   void EnterMap() {
