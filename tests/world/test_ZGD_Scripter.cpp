@@ -317,9 +317,10 @@ TEST_F(ScripterTest, GameOverAndReturnToTitle) {
 TEST_F(ScripterTest, APageChangeThatClearsTheRunningParallelScriptKeepsItsFramesUntilTheCommandReturns) {
   // The parallel page's own command switches its page: the event's
   // interpreter is cleared while it runs that command.
-  RegisterEventCommand(30003, [](TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine&) {
+  RegisterEventCommand(30003, [](TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScriptLine&) {
     ZetgSystem->SetSwitch(1, 1);
     ZetgMap->Events().RefreshPages();
+    gTrace.push_back(frame.Pc);  // the frame is still there to read
   });
   world.AddEvent(1, 2, 2, 2);
   world.Page(1, 1).Trigger = TZetgEventItem::kParallel;
@@ -329,7 +330,7 @@ TEST_F(ScripterTest, APageChangeThatClearsTheRunningParallelScriptKeepsItsFrames
   world.EnterMap();
   TZetgEventItem& live = world.Live(1);
   live.Update();  // under the address sanitizer a freed frame would be caught here
-  EXPECT_EQ(gTrace, std::vector<int32_t>{1});
+  EXPECT_EQ(gTrace, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(live.PageId(), 2);
   EXPECT_FALSE(live.Scripter().IsRunning());
 }
