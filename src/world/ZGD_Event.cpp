@@ -226,8 +226,6 @@ void TZetgEventItem::Update() {
   if (Trigger() == kParallel) {
     if (!scripter_->IsRunning()) scripter_->StartScript(ID, page_->Script);
     scripter_->Update();
-    // The script may have changed or removed the page.
-    if (!Active || page_ == nullptr) return;
   }
   TZetgCharacter::Update();
 }

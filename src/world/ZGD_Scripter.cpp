@@ -279,9 +279,8 @@ void TZetgBaseScripter::LoadFromStream(TStream& stream) {
 }
 
 void TZetgBaseScripter::SaveToStream(TStream& stream) const {
-  auto& self = const_cast<TZetgBaseScripter&>(*this);
-  self.keyVariableByte_ = static_cast<uint8_t>(KeyVariable);
-  self.keyVariableWide_ = (KeyVariable >= 0 && KeyVariable <= 255) ? 0 : KeyVariable;
+  keyVariableByte_ = static_cast<uint8_t>(KeyVariable);
+  keyVariableWide_ = (KeyVariable >= 0 && KeyVariable <= 255) ? 0 : KeyVariable;
   TCatalogBaseItem::SaveToStream(stream);
 }
 

@@ -194,8 +194,9 @@ class TZetgBaseScripter : public TCatalogBaseItem {
  private:
   // The inn settlement, the move, key and any-key waits; false: stop.
   bool PassWaits();
-  uint8_t keyVariableByte_ = 0;
-  int32_t keyVariableWide_ = 0;
+  // The saved forms of KeyVariable: its low byte, and the whole id when it does not fit.
+  mutable uint8_t keyVariableByte_ = 0;
+  mutable int32_t keyVariableWide_ = 0;
 };
 
 // The map interpreter.

@@ -35,6 +35,7 @@ void CmdShowChoice(TZetgBaseScripter& scripter, TZetgScriptData& frame, const TZ
   const int count = frame.Script.Count();
   for (int i = frame.Pc; i >= 0 && i < count; ++i) {
     const TZetEventScriptLine& c = frame.Script.At(i);
+    if (c.Code == 0) break;
     if (c.Indent != line.Indent) continue;
     if (c.Code != kCodeChoiceCase || c.Param(0) > 3) break;
     window.AddChoice(c.Text);
@@ -69,6 +70,7 @@ void CmdShowMessage(TZetgBaseScripter& scripter, TZetgScriptData& frame, const T
     int32_t choices = 0;
     for (int i = frame.Pc + 1; i < count; ++i) {
       const TZetEventScriptLine& c = frame.Script.At(i);
+      if (c.Code == 0) break;
       if (c.Indent != next.Indent) continue;
       if (c.Code != kCodeChoiceCase) break;
       ++choices;

@@ -150,6 +150,27 @@ TEST_F(EventTest, TriggersStartTheScriptThroughTheMapInterpreter) {
   EXPECT_FALSE(world.Live(5).StartRequested);
 }
 
+TEST_F(EventTest, AnAutostartCommonEventAndARequestedEventStartInTheSameIdleFrame) {
+  world.AddCommonEvent(1, TZetCommonEventItem::kAutostart, Script({M(1), {12310}}));
+  world.commonEvents.Find(1)->UseSwitch = true;
+  world.commonEvents.Find(1)->SwitchId = 2;
+  world.system.SetSwitch(2, 1);
+  world.AddEvent(1, 5, 5);
+  world.Page(1, 1).Script = Script({M(100)});
+  world.EnterMap();
+  world.Live(1).Start();
+  RegisterEventCommand(30015, [](TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine&) {
+    ZetgSystem->SetSwitch(2, 0);
+  });
+  world.commonEvents.Find(1)->Script = Script({M(1), {30015}});
+  world.scripter.Update();
+  // The event's frame lay on top and ran first; it ended above the common
+  // event's frame, so the event was neither turned back nor unlocked.
+  EXPECT_EQ(Marks(), 101);
+  EXPECT_TRUE(world.Live(1).Locked);
+  EXPECT_FALSE(world.scripter.IsRunning());
+}
+
 TEST_F(EventTest, StartTurnsTowardThePartyUnlessSpinningAndAnEndLineScriptNeverStarts) {
   world.AddEvent(1, 0, 4);
   world.AddEvent(2, 0, 4);
