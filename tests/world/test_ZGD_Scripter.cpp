@@ -398,6 +398,63 @@ TEST_F(ScripterTest, AKeyWaitOnVariableZeroEndsOnAKeyAndWideKeyVariablesSurviveA
   }
 }
 
+TEST_F(ScripterTest, WaitsForRoutesKeysMessagesAndAnEscapedBattle) {
+  // Forced routes: the wait holds while a character's forced route is not done.
+  world.AddEvent(1, 5, 5);
+  world.EnterMap();
+  world.Live(1).RouteForced = true;
+  world.Run(Script({T(1)}));
+  gTrace.clear();
+  world.scripter.StartScript(0, Script({T(2)}));
+  world.scripter.MoveWait = true;
+  world.scripter.Update();
+  EXPECT_TRUE(gTrace.empty());
+  world.Live(1).RouteDone = true;
+  world.scripter.Update();
+  EXPECT_EQ(gTrace, std::vector<int32_t>{2});
+
+  // Any key: the decision key or an enabled key ends the wait.
+  platform::HeadlessDisplay display;
+  TMultiInput input{&display};
+  ScopedGlobal<TMultiInput> inputScope{MainInput, &input};
+  gTrace.clear();
+  world.scripter.StartScript(0, Script({T(3)}));
+  world.scripter.AnyKeyWait = true;
+  world.scripter.Update();
+  EXPECT_TRUE(gTrace.empty());
+  input.Pressed = 0x10;
+  world.scripter.Update();
+  EXPECT_EQ(gTrace, std::vector<int32_t>{3});
+
+  // A message right after a message that is closing but kept open runs at once.
+  gTrace.clear();
+  world.scripter.StartScript(0, Script({{10110, 0, {}, "next"}, T(4)}));
+  world.window.visible = true;
+  world.window.closeStep = 2;
+  world.window.keptOpen = true;
+  world.scripter.Execute();
+  EXPECT_EQ(world.window.lines, std::vector<std::string>{"next"});
+  world.window.visible = true;
+  world.window.closeStep = 2;
+  world.window.keptOpen = false;
+  world.scripter.StartScript(0, Script({{10110, 0, {}, "later"}}));
+  EXPECT_FALSE(world.scripter.Execute());
+
+  // After a battle command whose escape ends the event, an escape ends the frame.
+  struct EscapedBattle : RecordingHost {
+    uint8_t LastBattleResult() const override { return 1; }
+  } escaped;
+  world.window.visible = false;
+  ZetgWorld.ScriptHost = &escaped;
+  world.scripter.StartScript(0, Script({T(5)}));
+  world.scripter.EscapeEndsEvent = true;
+  EXPECT_FALSE(world.scripter.Execute());
+  EXPECT_FALSE(world.scripter.IsRunning());
+  EXPECT_FALSE(world.scripter.EscapeEndsEvent);
+  ZetgWorld.ScriptHost = &world.host;
+  EXPECT_EQ(gTrace, std::vector<int32_t>{});
+}
+
 TEST_F(ScripterTest, TheInnIsPaidOnlyForAnAnswerTheWindowGave) {
   world.partyInfo.Gold = 100;
   for (const int answer : {0, 1, -1}) {
