@@ -455,6 +455,23 @@ TEST_F(ScripterTest, WaitsForRoutesKeysMessagesAndAnEscapedBattle) {
   EXPECT_EQ(gTrace, std::vector<int32_t>{});
 }
 
+TEST_F(ScripterTest, CharactersByScriptId) {
+  world.AddEvent(4, 2, 2);
+  world.EnterMap();
+  TZetgScriptData& frame = world.scripter.PushCall(Script({}), 4);
+  EXPECT_EQ(world.scripter.GetCharacter(10001, frame), &world.party.walker);
+  EXPECT_EQ(world.scripter.GetCharacter(10005, frame), &world.Live(4));
+  EXPECT_EQ(world.scripter.GetCharacter(4, frame), &world.Live(4));
+  for (int32_t missing : {10002, 3, 0}) {
+    try {
+      world.scripter.GetCharacter(missing, frame);
+      ADD_FAILURE() << missing;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), LoadStr(strings::kMissingEvent)) << missing;
+    }
+  }
+}
+
 TEST_F(ScripterTest, TheInnIsPaidOnlyForAnAnswerTheWindowGave) {
   world.partyInfo.Gold = 100;
   for (const int answer : {0, 1, -1}) {
