@@ -17,8 +17,41 @@ void TZetEventScriptLine::SetParamCount(int32_t count) { Params.resize(static_ca
 
 // --- TZetEventScriptList
 
+TZetEventScriptList::TZetEventScriptList() : body_(std::make_shared<TBody>()) {}
+
+TZetEventScriptList::TBody& TZetEventScriptList::Detach() {
+  if (body_.use_count() > 1) {
+    auto copy = std::make_shared<TBody>();
+    copy->lines = body_->lines;
+    body_ = std::move(copy);
+  }
+  body_->indexed = false;
+  body_->index.clear();
+  return *body_;
+}
+
+int TZetEventScriptList::FindKeyedLine(int32_t code, int32_t key) const {
+  const TBody& body = *body_;
+  if (!body.indexed) {
+    body.index.clear();
+    for (size_t i = 0; i < body.lines.size(); ++i) {
+      const TZetEventScriptLine& line = body.lines[i];
+      body.index.push_back({{line.Code, line.Param(0)}, static_cast<int>(i)});
+    }
+    // Stable: equal keys keep their line order, so the first line wins.
+    std::stable_sort(body.index.begin(), body.index.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    body.indexed = true;
+  }
+  const std::pair<int32_t, int32_t> wanted{code, key};
+  const auto it = std::lower_bound(body.index.begin(), body.index.end(), wanted,
+                                   [](const auto& entry, const auto& k) { return entry.first < k; });
+  return (it != body.index.end() && it->first == wanted) ? it->second : -1;
+}
+
 void TZetEventScriptList::Decode(TStream& stream) {
   Clear();
+  std::vector<TZetEventScriptLine>& lines = Detach().lines;
   while (stream.Remaining() > 0) {
     TZetEventScriptLine line;
     line.Code = ReadPackedInt(stream);
@@ -27,7 +60,7 @@ void TZetEventScriptList::Decode(TStream& stream) {
     // Every parameter takes at least one byte: a count beyond the bytes left is damage.
     line.SetParamCount(ReadPackedCount(stream, stream.Remaining()));
     for (auto& p : line.Params) p = ReadPackedInt(stream);
-    lines_.push_back(std::move(line));
+    lines.push_back(std::move(line));
   }
 }
 
@@ -37,7 +70,7 @@ void TZetEventScriptList::DecodeBytes(const uint8_t* bytes, size_t length) {
 }
 
 void TZetEventScriptList::Encode(TStream& stream) const {
-  for (const auto& line : lines_) {
+  for (const auto& line : body_->lines) {
     WritePackedInt(stream, line.Code);
     WritePackedInt(stream, line.Indent);
     WritePackedString(stream, line.Text);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,18 +37,24 @@ class TZetEventScriptLine {
   std::vector<int32_t> Params;
 };
 
-// An event script: its lines in order. Copies are plain deep copies.
+// An event script: its lines in order. Copies share the lines (a copy costs
+// one reference, not a deep copy); a list detaches from the others the first
+// time it is changed, so a copy never sees later changes of its original. A
+// reference from the non-const Line stays valid until the list is copied.
 class TZetEventScriptList {
  public:
+  TZetEventScriptList();
   // Number of lines.
-  int Count() const { return static_cast<int>(lines_.size()); }
+  int Count() const { return static_cast<int>(body_->lines.size()); }
   // The line at a position; raises std::out_of_range for an invalid one.
-  const TZetEventScriptLine& Line(int position) const { return lines_.at(static_cast<size_t>(position)); }
-  TZetEventScriptLine& Line(int position) { return lines_.at(static_cast<size_t>(position)); }
+  const TZetEventScriptLine& Line(int position) const { return body_->lines.at(static_cast<size_t>(position)); }
+  TZetEventScriptLine& Line(int position) { return Detach().lines.at(static_cast<size_t>(position)); }
+  // The line at a position that must exist (no check).
+  const TZetEventScriptLine& At(int position) const { return body_->lines[static_cast<size_t>(position)]; }
   // Appends a line.
-  void Add(TZetEventScriptLine line) { lines_.push_back(std::move(line)); }
+  void Add(TZetEventScriptLine line) { Detach().lines.push_back(std::move(line)); }
   // Removes every line.
-  void Clear() { lines_.clear(); }
+  void Clear() { Detach().lines.clear(); }
   // Clears, then reads lines until the end of the stream. A block that ends
   // inside a line raises EReadError; the lines read before it stay.
   void Decode(TStream& stream);
@@ -55,11 +62,24 @@ class TZetEventScriptList {
   void DecodeBytes(const uint8_t* bytes, size_t length);
   // Writes every line in the script block form.
   void Encode(TStream& stream) const;
-  // Makes this list a deep copy of `other`.
-  void Assign(const TZetEventScriptList& other) { lines_ = other.lines_; }
+  // Makes this list a copy of `other` (sharing its lines).
+  void Assign(const TZetEventScriptList& other) { body_ = other.body_; }
+  // The position of the first line of code `code` whose first parameter is
+  // `key`, or -1; built once per set of lines, so repeated look-ups cost no scan.
+  int FindKeyedLine(int32_t code, int32_t key) const;
+  // Whether two lists share their lines.
+  bool SharesLinesWith(const TZetEventScriptList& other) const { return body_ == other.body_; }
 
  private:
-  std::vector<TZetEventScriptLine> lines_;
+  struct TBody {
+    std::vector<TZetEventScriptLine> lines;
+    // (code, key) -> first position; built on the first look-up.
+    mutable std::vector<std::pair<std::pair<int32_t, int32_t>, int>> index;
+    mutable bool indexed = false;
+  };
+  TBody& Detach();
+
+  std::shared_ptr<TBody> body_;
 };
 
 // The base of every page that holds a script (map event pages, common events,

@@ -36,6 +36,7 @@
 #include "scenes/ZS_SaveFile.h"
 #include "scenes/ZS_Shop.h"
 #include "scenes/ZS_Title.h"
+#include "scenes/ScriptMessagePort.h"
 #include "world/SaveData.h"
 
 namespace kestrel {
@@ -200,6 +201,9 @@ void TFormZetGameMain::FormShow() {
   MessagePool = new TZetMessagePool();
   ZetgWorld.Messages = MessagePool;
   MessageWindow = new TZetMessageWindow();
+  static std::unique_ptr<TZetScriptMessagePort> messagePort;
+  messagePort = std::make_unique<TZetScriptMessagePort>(*MessageWindow, *MessagePool);
+  ZetgWorld.MessagePort = messagePort.get();
   FieldScene = new TZetFieldScene();
   MenuScene = new TZetMenuScene();
   BattleScene = new TZetBattleScene();
@@ -233,6 +237,7 @@ void TFormZetGameMain::FormDestroy() {
   FreeGlobal(GameDataBase);
   FreeGlobal(GameSaveData);
   if (ZetgWorld.Messages == MessagePool) ZetgWorld.Messages = nullptr;
+  ZetgWorld.MessagePort = nullptr;
   FreeGlobal(MessagePool);
   FreeGlobal(MessageWindow);
   FreeGlobal(FieldScene);

@@ -12,12 +12,15 @@
 #include "data/RuntimeData.h"
 #include "data/ZD_MapTree.h"
 #include "platform/Files.h"
+#include "world/ZGD_CmnEvent.h"
+#include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_Picture.h"
 #include "world/ZGD_Screen.h"
+#include "world/ZGD_Scripter.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -199,6 +202,19 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
     ZetgMap->AddScrollListener(ZetgPanorama);
     ZetgMap->AddScrollListener(ZetgPicture);
     ZetgMap->AddScrollListener(ZetgScreen);
+    ZetgMap->SetEvents(std::make_unique<TZetgEvent>());
+    ZetgScripter = new TZetgScripter();
+    Register({kMapInterpreterChunk, ZetgScripter, [] { ZetgScripter->Clear(); }, nullptr, nullptr, [] {
+                if (ZetgWorld.MapInterpreter == ZetgScripter) ZetgWorld.MapInterpreter = nullptr;
+                delete ZetgScripter;
+                ZetgScripter = nullptr;
+              }});
+    if (ZetgWorld.MapInterpreter == nullptr) ZetgWorld.MapInterpreter = ZetgScripter;
+    ZetgCommonEvent = new TZetgCommonEvent();
+    Register({kCommonEventChunk, ZetgCommonEvent, [] { ZetgCommonEvent->Reset(); }, nullptr, nullptr, [] {
+                delete ZetgCommonEvent;
+                ZetgCommonEvent = nullptr;
+              }});
   } catch (...) {
     for (TLiveObject& object : objects_) {
       if (object.destroy) object.destroy();

@@ -73,6 +73,8 @@ class TZetgSaveData {
   static constexpr int kTeleportChunk = 110;
   static constexpr int kMapChunk = 111;
   static constexpr int kPanoramaChunk = 112;
+  static constexpr int kMapInterpreterChunk = 113;
+  static constexpr int kCommonEventChunk = 114;
   // An object that is not saved (the troop, the battle interpreter).
   static constexpr int kNotSaved = 0;
 

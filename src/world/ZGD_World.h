@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/Catalog.h"
 
@@ -79,6 +81,14 @@ class TZetgPartyLink {
   virtual int32_t ScreenY() const { return PanY() / 16 + 16; }
   // Whether the party is airborne in the airship.
   virtual bool Flying() const { return false; }
+  // The save counters of the map file and of the database the party's save
+  // was made with; by default they match nothing.
+  virtual int32_t MapStamp() const { return -1; }
+  virtual int32_t DataBaseStamp() const { return -1; }
+  // Boarding or leaving a vehicle, or the airship rising or landing.
+  virtual bool ChangingVehicle() const { return false; }
+  // The vehicle the party rides: 0 none, 1 boat, 2 ship, 3 airship.
+  virtual int32_t VehicleNumber() const { return 0; }
 };
 
 // What the map world asks of a vehicle.
@@ -203,6 +213,57 @@ class TZetgCharacterEffects {
                      int32_t frames) = 0;
 };
 
+// The branch-slot bytes of one interpreter frame (one per indent level).
+using TZetBranchSlots = std::vector<uint8_t>;
+
+// What the event interpreter asks of the scenes around it; by default nothing happens.
+class TZetgScriptHost {
+ public:
+  virtual ~TZetgScriptHost() = default;
+  // The battle scene's Running flag (cleared only by forced flight of the party).
+  virtual bool BattleRunning() const { return true; }
+  // The result of the last battle command: 0 victory, 1 escape, 2 defeat, 3 aborted.
+  virtual uint8_t LastBattleResult() const { return 0; }
+  // The field scene's inn rest, after the inn price was paid.
+  virtual void InnRest() {}
+  // The field scene's game-over check.
+  virtual void GameOverCheck() {}
+  // Fades out the scene with this id (2 battle, else the field) by `step`.
+  virtual void FadeOutScene(uint8_t sceneId, double step) { (void)sceneId, (void)step; }
+  // The test-play abort key (F10) is held.
+  virtual bool AbortKeyHeld() const { return false; }
+  // Ends the party's forced move route.
+  virtual void CancelPartyRoute() {}
+};
+
+// What the event interpreter uses of the message window and the message pool;
+// the scenes provide it over the program's window and pool.
+class TZetgMessagePort {
+ public:
+  virtual ~TZetgMessagePort() = default;
+  // --- The window
+  virtual bool Visible() const = 0;
+  virtual int32_t CloseStep() const = 0;  // 0 not closing, 1..8 closing
+  virtual bool KeptOpen() const = 0;
+  virtual int32_t LineCount() const = 0;
+  virtual void Open() = 0;
+  virtual void OpenSingleLine() = 0;
+  virtual void Close() = 0;
+  virtual void AddLine(const std::string& text) = 0;
+  virtual void AddChoice(const std::string& text) = 0;
+  // 0: Cancel does nothing; n: Cancel answers n - 1.
+  virtual void SetCancelValue(int32_t value) = 0;
+  // Where the window writes a choice's answer: one slot of a frame's branch slots.
+  virtual void SetResult(const std::shared_ptr<TZetBranchSlots>& slots, int32_t slot) = 0;
+  virtual void SetNumberInput(int32_t variable, int32_t digits) = 0;
+  virtual bool InnPending() const = 0;
+  virtual void ClearInnPending() = 0;
+  virtual int32_t InnPrice() const = 0;
+  // --- The pool
+  virtual int32_t PooledLines() const = 0;
+  virtual std::string PopPooledLine() = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -221,6 +282,10 @@ struct TZetgWorldLinks {
   TZetgBattleContext* Battle = nullptr;
   TZetgBattleActions* BattleActions = nullptr;
   TZetgCharacterEffects* CharacterEffects = nullptr;
+  // Null: the defaults of TZetgScriptHost.
+  TZetgScriptHost* ScriptHost = nullptr;
+  // Null: no message window (message commands raise, waits on it pass).
+  TZetgMessagePort* MessagePort = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;

@@ -306,3 +306,32 @@ TEST(ZetEventTest, TruncatedRecordsRaiseCleanly) {
 
 }  // namespace
 }  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+TEST(EventScriptListShareTest, CopiesShareLinesUntilOneChangesAndLabelsFollowChanges) {
+  TZetEventScriptList original;
+  for (int32_t label : {3, 5, 3}) {
+    TZetEventScriptLine line;
+    line.Code = 12110;
+    line.Params = {label};
+    original.Add(line);
+  }
+  TZetEventScriptList copy = original;
+  EXPECT_TRUE(copy.SharesLinesWith(original));
+  EXPECT_EQ(copy.FindKeyedLine(12110, 3), 0);  // the first of equal labels
+  EXPECT_EQ(copy.FindKeyedLine(12110, 5), 1);
+  EXPECT_EQ(copy.FindKeyedLine(12110, 9), -1);
+  EXPECT_EQ(copy.FindKeyedLine(12120, 3), -1);
+
+  original.Line(0).Params[0] = 9;  // the original detaches; the copy keeps its lines
+  EXPECT_FALSE(copy.SharesLinesWith(original));
+  EXPECT_EQ(copy.Line(0).Param(0), 3);
+  EXPECT_EQ(original.FindKeyedLine(12110, 9), 0);
+  EXPECT_EQ(original.FindKeyedLine(12110, 3), 2);
+  EXPECT_EQ(copy.FindKeyedLine(12110, 3), 0);
+}
+
+}  // namespace
+}  // namespace kestrel

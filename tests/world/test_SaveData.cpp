@@ -153,7 +153,7 @@ TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
   const auto chunks = ContainerChunks(FileBytes(path));
   std::vector<int> ids;
   for (const auto& chunk : chunks) ids.push_back(chunk.first);
-  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 103, 104, 105, 108, 109, 110, 111, 112}));
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 103, 104, 105, 108, 109, 110, 111, 112, 113, 114}));
   EXPECT_EQ(chunks[1].second, systemBytes);  // the system chunk byte for byte
   EXPECT_GT(ZetgSaveHeader->Timestamp, 40000.0);
   EXPECT_NEAR(ZetgSaveHeader->Timestamp, NowAsDateTime(), 1.0 / 24);
@@ -218,9 +218,12 @@ TEST_F(SaveDataTest, BadFilesRaiseTheBadHeaderMessageAndLeaveTheGameRunning) {
   Bytes brokenSystem = headerOnly;  // the system record runs past its chunk
   Append(brokenSystem, Chunk(101, Bytes{11, 1}));
   for (size_t i = 2; i < chunks.size(); ++i) Append(brokenSystem, Chunk(chunks[i].first, chunks[i].second));
-  Bytes brokenLast = headerOnly;  // the last chunk is damaged after the others loaded
-  for (size_t i = 1; i + 1 < chunks.size(); ++i) Append(brokenLast, Chunk(chunks[i].first, chunks[i].second));
-  Append(brokenLast, Chunk(chunks.back().first, Bytes{1, 5}));
+  // A late chunk is damaged after the others loaded: the panorama, the last
+  // one read whatever the save stamps say (the interpreters' chunks after it
+  // are skipped unread when the stamps differ, as they do here).
+  Bytes brokenLast = headerOnly;
+  for (size_t i = 1; i < chunks.size(); ++i)
+    Append(brokenLast, Chunk(chunks[i].first, chunks[i].first == 112 ? Bytes{1, 5} : chunks[i].second));
   Bytes longChunk = Magic();
   Append(longChunk, Bytes{100, 0x81, 0x00});  // 128 bytes declared, none there
 

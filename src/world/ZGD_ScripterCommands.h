@@ -1,0 +1,15 @@
+// The groups of event command handlers the interpreter's table starts with.
+#pragma once
+
+#include <vector>
+
+#include "world/ZGD_Scripter.h"
+
+namespace kestrel {
+
+// Branches, labels, loops, calls, ending and erasing events, comments, game over, return to title.
+void RegisterControlFlowCommands(std::vector<TZetgCommandHandler>& table);
+// Messages, choices, choice cases and number input.
+void RegisterMessageCommands(std::vector<TZetgCommandHandler>& table);
+
+}  // namespace kestrel
