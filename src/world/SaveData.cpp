@@ -15,6 +15,7 @@
 #include "world/ZGD_CmnEvent.h"
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
+#include "world/ZGD_Monster.h"
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
@@ -214,6 +215,11 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
     Register({kCommonEventChunk, ZetgCommonEvent, [] { ZetgCommonEvent->Reset(); }, nullptr, nullptr, [] {
                 delete ZetgCommonEvent;
                 ZetgCommonEvent = nullptr;
+              }});
+    ZetgMonster = new TZetgMonster();
+    Register({kNotSaved, nullptr, [] { ZetgMonster->Clear(); }, nullptr, nullptr, [] {
+                delete ZetgMonster;
+                ZetgMonster = nullptr;
               }});
   } catch (...) {
     for (TLiveObject& object : objects_) {

@@ -30,6 +30,9 @@ class TZetgUnitItem;
 class TZetgPlayer;
 class TZetgPlayerItem;
 class TZetgPartyInfo;
+// The troop of the current battle and its monsters.
+class TZetgMonster;
+class TZetgMonsterItem;
 
 // A companion of the map camera (the parallax background, the pictures, the
 // weather). The distances are the camera's requested move in 1/16 pixel,
@@ -186,6 +189,14 @@ class TZetgBattleContext {
   virtual ~TZetgBattleContext() = default;
   // 0 normal, 1 initiative, 2 back attack, 3 surround, 4 pincer.
   virtual int32_t Condition() const = 0;
+  // The corrected condition the troop's set-up hands back.
+  virtual void SetCondition(int32_t condition) { (void)condition; }
+  // The placement variant of the battle settings' formation formulas.
+  virtual int32_t Formation() const { return 0; }
+  // The battle's terrain ID, 0 for none.
+  virtual int32_t Terrain() const { return 0; }
+  // The party starts a normal battle with a first strike.
+  virtual bool FirstStrike() const { return false; }
 };
 
 // What the battler rules ask the battle to do for a hero; the battle scene and
@@ -301,5 +312,7 @@ extern TZetgPicture* ZetgPicture;
 // The live heroes and the party as a group, created by the save data.
 extern TZetgPlayer* ZetgPlayer;
 extern TZetgPartyInfo* ZetgPartyInfo;
+// The troop of the current battle, created by the save data (not saved).
+extern TZetgMonster* ZetgMonster;
 
 }  // namespace kestrel
