@@ -7,6 +7,7 @@
 
 #include "data/AssertionFailure.h"
 #include "data/ErrorMessage.h"
+#include "data/GameRandom.h"
 #include "data/ZD_Attrib.h"
 #include "data/ZD_Battle.h"
 #include "data/ZD_Item.h"
@@ -16,6 +17,7 @@
 #include "data/ZD_Status.h"
 #include "data/ZD_System.h"
 #include "data/ZD_Vocabulary.h"
+#include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_System.h"
 #include "world/ZGD_World.h"
@@ -630,9 +632,255 @@ bool TZetgPlayerItem::CanUseItem(int32_t itemId) const {
   return ZetgPartyInfo != nullptr && ZetgPartyInfo->CanUseItemNow(itemId);
 }
 
+// --- The attacking hand
+
+bool TZetgPlayerItem::HandWeaponHasAttribute(int32_t attributeId) const {
+  const TZetItemItem* weapon = HandWeapon();
+  return weapon != nullptr && weapon->AttribFlag(attributeId) != 0;
+}
+
+int32_t TZetgPlayerItem::HandWeaponStateChance(int32_t conditionId) const {
+  const TZetItemItem* weapon = HandWeapon();
+  if (weapon == nullptr || weapon->StatusFlag(conditionId) == 0) return 0;
+  return std::max(0, weapon->StatusChance);
+}
+
+int32_t TZetgPlayerItem::HandAttackDamage(TZetgUnitItem& target) {
+  const int32_t condition = ZetgWorld.Battle ? ZetgWorld.Battle->Condition() : 0;
+  // 1.
+  int64_t damage = std::max(0, GetHandAtk() / 2 - target.GetDef() / 4);
+  // 2. The attacker's row.
+  if (((condition == 0 || condition == 1) && Row == 0) || (condition == 2 && Row == 1) || condition == 3)
+    damage = damage * 125 / 100;
+  // 3. The attributes of the hand's weapon.
+  int32_t phys = 0;
+  int32_t mag = 0;
+  bool hasPhys = false;
+  bool hasMag = false;
+  const int32_t attributes = ZetAttrib ? ZetAttrib->Count() : 0;
+  for (int32_t a = 1; a <= attributes; ++a) {
+    if (!HandWeaponHasAttribute(a)) continue;
+    const TZetAttribItem* attribute = TZetAttrib::GetByID(a);
+    const int32_t rate = attribute->Rate(target.EffectiveAttributeRank(a));
+    if (attribute->Kind == 0) {
+      phys = hasPhys ? std::max(phys, rate) : rate;
+      hasPhys = true;
+    } else if (attribute->Kind == 1) {
+      mag = hasMag ? std::max(mag, rate) : rate;
+      hasMag = true;
+    }
+  }
+  if (hasPhys && hasMag) {
+    damage = phys >= 0 && mag >= 0 ? mag * (damage * phys / 100) / 100 : damage * std::min(phys, mag) / 100;
+  } else if (hasPhys) {
+    damage = damage * phys / 100;
+  } else if (hasMag) {
+    damage = damage * mag / 100;
+  }
+  // 4. The defender's row, the same for heroes and monsters (a monster stands in the front row).
+  if (((condition == 0 || condition == 1) && target.Row == 1) || (condition == 2 && target.Row == 0) ||
+      condition == 3)
+    damage = damage * 75 / 100;
+  return Clamp64(damage, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+int32_t TZetgPlayerItem::WeaponAnimation() const {
+  if (const TZetItemItem* first = ItemIn(0)) return first->BattleAnimation;
+  if (TwoWeapons) {
+    if (const TZetItemItem* second = ItemIn(1)) return second->BattleAnimation;
+  }
+  return Record().UnarmedAnimation;
+}
+
+int32_t TZetgPlayerItem::SecondWeaponAnimation() const {
+  const TZetItemItem* second = ItemIn(1);
+  return TwoWeapons && ItemIn(0) != nullptr && second != nullptr ? second->BattleAnimation : 0;
+}
+
+// --- The automatic action
+
+namespace {
+
+int32_t TroopCount() { return ZetgMonster ? ZetgMonster->Count() : 0; }
+int32_t PartySize() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
+
+// Whether the unit is the first living member of the troop, in troop order.
+bool IsFirstLivingMonster(const TZetgUnitItem& unit) {
+  for (int i = 0; i < TroopCount(); ++i) {
+    const TZetgMonsterItem* monster = ZetgMonster->ItemByIndex(i);
+    if (monster->IsAlive()) return monster == &unit;
+  }
+  return false;
+}
+
+// A random fraction 0.00..0.99.
+double RandomFraction() { return Random(100) / 100.0; }
+
+}  // namespace
+
+int32_t TZetgPlayerItem::PartyPosition() const {
+  for (int32_t slot = 0; slot < PartySize(); ++slot) {
+    if (ZetgPartyInfo->Member(slot) == this) return slot;
+  }
+  return 0;
+}
+
+double TZetgPlayerItem::SkillScoreOn(int32_t skillId, TZetgUnitItem& target) {
+  const TZetSkillItem* skill = TZetSkill::GetByID(skillId);
+  const double cost = skill->SpCostType != 0 ? static_cast<double>(int64_t{GetMaxSp()} * skill->SpCostPercent / 100)
+                                             : static_cast<double>(skill->SpCost);
+  const int32_t maxSp = GetMaxSp();
+  if (skill->Scope <= 1) {
+    if (!target.IsAlive() || !skill->AffectsHp) return 0.0;
+    const double effect = SkillEffect(skillId, target);
+    double v = std::min(effect, static_cast<double>(target.Hp)) / target.Hp;
+    if (v == 1.0) v = 1.5;
+    if (maxSp > 0) v = std::max(v - cost / maxSp * 0.25, 0.0);
+    if (IsFirstLivingMonster(target)) v = v * 1.5 + 0.5;
+    return v;
+  }
+  if (target.Hp == 0) return skill->StatusFlag(kDeath) != 0 ? 1.0 + skill->Power / 1000.0 : 0.0;
+  if (!skill->AffectsHp) return 0.0;
+  const int32_t maxHp = target.GetMaxHp();
+  if (maxHp <= 0) return 0.0;
+  const double effect = SkillEffect(skillId, target);
+  double v = std::min(effect, static_cast<double>(int64_t{maxHp} - target.Hp)) / maxHp;
+  if (maxSp > 0) v = std::max(v - cost / maxSp * 0.125, 0.0);
+  return v;
+}
+
+double TZetgPlayerItem::SkillScore(int32_t skillId) {
+  if (!CanUseSkill(skillId)) return 0.0;
+  const TZetSkillItem* skill = TZetSkill::GetByID(skillId);
+  if (skill->Kind >= 1 && skill->Kind <= 3) return 0.0;  // teleport, escape, switch
+  double score = 0.0;
+  switch (skill->Scope) {
+    case 0:
+    case 1:
+      for (int i = 0; i < TroopCount(); ++i) {
+        const double on = SkillScoreOn(skillId, *ZetgMonster->ItemByIndex(i));
+        score = skill->Scope == 0 ? std::max(score, on) : score + on;
+      }
+      break;
+    case 2: score = SkillScoreOn(skillId, *this); break;
+    case 3:
+    case 4:
+      for (int32_t slot = 0; slot < PartySize(); ++slot) {
+        TZetgPlayerItem* hero = ZetgPartyInfo->Member(slot);
+        if (hero == nullptr) continue;
+        const double on = SkillScoreOn(skillId, *hero);
+        score = skill->Scope == 3 ? std::max(score, on) : score + on;
+      }
+      break;
+    default: break;
+  }
+  if (score > 0.0) score += RandomFraction();
+  return score;
+}
+
+double TZetgPlayerItem::AttackScoreOn(TZetgUnitItem& monster) {
+  if (!monster.IsAlive()) return 0.0;
+  const double damage = AttackDamage(monster);
+  double v = std::min(damage, static_cast<double>(monster.Hp)) / monster.Hp;
+  if (v == 1.0) v = 1.5;
+  if (IsFirstLivingMonster(monster)) v = v * 1.5 + 0.5;
+  if (v > 0.0) v = RandomFraction() + v * 1.5;
+  return v;
+}
+
+double TZetgPlayerItem::AttackScore() {
+  double best = 0.0;
+  for (int i = 0; i < TroopCount(); ++i) best = std::max(best, AttackScoreOn(*ZetgMonster->ItemByIndex(i)));
+  return best;
+}
+
 void TZetgPlayerItem::ChooseAction() {
   Action.Reset();
-  if (ZetgWorld.BattleActions != nullptr) ZetgWorld.BattleActions->ChooseHeroAction(*this);
+  // 1.
+  if (!CanAct()) return;
+  // 2.
+  if (IsBerserk()) {
+    Action.Kind = TZetgUnitActItem::kBasic;
+    Action.TargetKind = 3;
+    Action.TargetIndex = Random(TroopCount());
+    return;
+  }
+  // 3.
+  if (IsConfused()) {
+    Action.Kind = TZetgUnitActItem::kBasic;
+    Action.TargetKind = 1;
+    Action.TargetIndex = Random(PartySize());
+    return;
+  }
+  // 4.
+  std::vector<double> scores;
+  double best = 0.0;
+  for (int32_t i = 0; i < SkillCount(); ++i) {
+    scores.push_back(SkillScore(SkillAt(i)));
+    best = std::max(best, scores.back());
+  }
+  const double attack = AttackScore();
+  if (attack < best) {
+    int32_t skillId = 0;
+    for (int32_t i = 0; i < SkillCount(); ++i) {
+      if (scores[static_cast<size_t>(i)] == best) {
+        skillId = SkillAt(i);
+        break;
+      }
+    }
+    // 5.
+    Action.Kind = TZetgUnitActItem::kSkill;
+    Action.SkillId = skillId;
+    const TZetSkillItem* skill = TZetSkill::GetByID(skillId);
+    auto bestOf = [&](int count, auto unitAt) {
+      double top = 0.0;
+      int32_t index = 0;
+      for (int i = 0; i < count; ++i) {
+        TZetgUnitItem* unit = unitAt(i);
+        if (unit == nullptr) continue;
+        const double on = SkillScoreOn(skillId, *unit);
+        if (on > top) {
+          top = on;
+          index = i;
+        }
+      }
+      return index;
+    };
+    switch (skill->Scope) {
+      case 0:
+        Action.TargetKind = 3;
+        Action.TargetIndex = bestOf(TroopCount(), [](int i) -> TZetgUnitItem* { return ZetgMonster->ItemByIndex(i); });
+        break;
+      case 1: Action.TargetKind = 4; break;
+      case 2:
+        Action.TargetKind = 1;
+        Action.TargetIndex = PartyPosition();
+        break;
+      case 3:
+        Action.TargetKind = 1;
+        Action.TargetIndex = bestOf(PartySize(), [](int i) -> TZetgUnitItem* { return ZetgPartyInfo->Member(i); });
+        break;
+      case 4: Action.TargetKind = 2; break;
+      default: break;
+    }
+    return;
+  }
+  // 6.
+  Action.Kind = TZetgUnitActItem::kBasic;
+  Action.BasicKind = 0;
+  if (AttacksAll()) {
+    Action.TargetKind = 4;
+    return;
+  }
+  Action.TargetKind = 3;
+  double top = 0.0;
+  for (int i = 0; i < TroopCount(); ++i) {
+    const double on = AttackScoreOn(*ZetgMonster->ItemByIndex(i));
+    if (on > top) {
+      top = on;
+      Action.TargetIndex = i;
+    }
+  }
 }
 
 void TZetgPlayerItem::RefreshPose() {

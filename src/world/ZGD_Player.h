@@ -67,7 +67,7 @@ class TZetgPlayerItem : public TZetgUnitItem {
   bool IsHero() const override { return true; }
   bool IsAutoControlled() const override { return false; }
   bool CanUseItem(int32_t itemId) const override;
-  // The battle's automatic choice; without a battle the action stays empty.
+  // The automatic action of a hero that acts by itself.
   void ChooseAction() override;
   void FullRecover() override;
 
@@ -112,6 +112,24 @@ class TZetgPlayerItem : public TZetgUnitItem {
   int32_t StateRankCount() const;
   // The attack of the attacking hand with the conditions' halving or doubling.
   int32_t GetHandAtk() const;
+
+  // --- The attacking hand in battle
+  bool HandWeaponHasAttribute(int32_t attributeId) const;
+  int32_t HandWeaponStateChance(int32_t conditionId) const;
+  // The normal attack damage of the attacking hand on a target.
+  int32_t HandAttackDamage(TZetgUnitItem& target);
+  // The battle animation of the first weapon (or of the bare hands).
+  int32_t WeaponAnimation() const;
+  // The second weapon's battle animation of a two-weapon hero holding two items; else 0.
+  int32_t SecondWeaponAnimation() const;
+
+  // --- The automatic action's scores
+  double SkillScore(int32_t skillId);
+  double SkillScoreOn(int32_t skillId, TZetgUnitItem& target);
+  double AttackScore();
+  double AttackScoreOn(TZetgUnitItem& monster);
+  // The hero's position in the party, 0 when it is not a member.
+  int32_t PartyPosition() const;
 
   // --- Skills (ascending IDs)
   int32_t SkillCount() const { return static_cast<int32_t>(Skills.size()); }
