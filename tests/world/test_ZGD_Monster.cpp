@@ -1,0 +1,426 @@
+#include "world/ZGD_Monster.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "data/GameRandom.h"
+#include "data/ZD_MonGroup.h"
+#include "data/ZD_Monster.h"
+#include "fixtures/TileFixtures.h"
+#include "world/HeroFixtures.h"
+
+namespace kestrel {
+namespace {
+
+using testing::HeroWorld;
+using testing::LoadFlags;
+using testing::SetCurve;
+
+// Answers the random draws from a script (0 once it runs out) and notes the
+// range of every draw.
+class ScriptedRandom {
+ public:
+  ScriptedRandom() { SetRandomSource(&ScriptedRandom::Draw, this); }
+  ~ScriptedRandom() { SetRandomSource(nullptr, nullptr); }
+  ScriptedRandom(const ScriptedRandom&) = delete;
+  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
+
+  void Push(std::initializer_list<int32_t> values) { answers.insert(answers.end(), values); }
+
+  std::deque<int32_t> answers;
+  std::vector<int32_t> ranges;
+
+ private:
+  static int32_t Draw(int32_t n, void* context) {
+    auto* self = static_cast<ScriptedRandom*>(context);
+    self->ranges.push_back(n);
+    if (self->answers.empty()) return 0;
+    const int32_t value = self->answers.front();
+    self->answers.pop_front();
+    return value;
+  }
+};
+
+// A battle whose condition the troop set-up may correct.
+class StubBattle : public TZetgBattleContext {
+ public:
+  int32_t Condition() const override { return condition; }
+  void SetCondition(int32_t c) override { condition = c; }
+  int32_t Formation() const override { return formation; }
+  bool FirstStrike() const override { return firstStrike; }
+  int32_t condition = 0;
+  int32_t formation = 0;
+  bool firstStrike = false;
+};
+
+class MonsterTest : public ::testing::Test {
+ protected:
+  MonsterTest() {
+    world.MakeHeroes(2);
+    world.SetInitialParty({1, 2});
+    ZetMonster->Resize(3);
+    for (int id = 1; id <= 3; ++id) {
+      TZetMonsterItem& m = *ZetMonster->Find(id);
+      m.Name = "Monster" + std::to_string(id);
+      m.MaxHp = 100;
+      m.MaxSp = 30;
+      m.Picture = "none";
+    }
+    world.NewGame();
+    ZetgWorld.Battle = &battle;
+    ZetgSystem->SceneId = 2;
+  }
+  ~MonsterTest() override { ZetgWorld.Battle = nullptr; }
+
+  // Troop 1 with members (monster ID, x, y, hidden).
+  TZetMonGroupItem& Troop(const std::vector<std::array<int32_t, 4>>& members) {
+    ZetMonGroup->Resize(1);
+    TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
+    for (const auto& m : members) {
+      TZetMonGroupMonsterItem& member = *troop.Members.Append();
+      member.MonsterId = m[0];
+      member.X = m[1];
+      member.Y = m[2];
+      member.Hidden = m[3] != 0;
+    }
+    return troop;
+  }
+  TZetgMonster& troop() { return *ZetgMonster; }
+  TZetgMonsterItem& monster(int i) { return troop().ItemAt(i); }
+  TZetMonsterItem& record(int id) { return *ZetMonster->Find(id); }
+  // Monster 1's action list made of plain attacks with these ratings.
+  void Ratings(const std::vector<int32_t>& ratings) {
+    record(1).Actions.Resize(static_cast<int>(ratings.size()));
+    for (size_t i = 0; i < ratings.size(); ++i) record(1).Actions.ItemAt(static_cast<int>(i))->Rating = ratings[i];
+  }
+
+  HeroWorld world;
+  StubBattle battle;
+  ScriptedRandom random;
+};
+
+TEST_F(MonsterTest, SetupDrawsTheBobPhaseTwiceAMemberThenItsAppearance) {
+  TZetMonGroupItem& t = Troop({{1, 50, 100, 0}, {2, 100, 100, 0}, {3, 150, 100, 0}, {1, 200, 100, 1}});
+  t.RandomAppearance = true;
+  random.ranges.clear();
+  // Member 1: bob 5 (creation) and 7 (set-up), always present. Member 2:
+  // bob 1, 2, appearance 8 (present). Member 3: bob 3, 4, appearance 9
+  // (absent). Member 4 is hidden: no appearance draw.
+  random.Push({5, 7, 1, 2, 8, 3, 4, 9, 6, 6});
+  troop().SetupTroop(1);
+  EXPECT_EQ(random.ranges, (std::vector<int32_t>{64, 64, 64, 64, 15, 64, 64, 15, 64, 64}));
+  EXPECT_EQ(monster(0).AnimationCounter, 7);
+  EXPECT_EQ(monster(1).AnimationCounter, 2);
+  std::vector<int> present;
+  for (int i = 0; i < 4; ++i) present.push_back(monster(i).Present);
+  EXPECT_EQ(present, (std::vector<int>{1, 1, 0, 0}));
+  EXPECT_EQ(monster(0).Hp, 100);
+  EXPECT_EQ(monster(0).Sp, 30);
+  EXPECT_EQ(monster(0).Gauge, 150000);
+  EXPECT_EQ(monster(2).Gauge, 0);  // absent
+  EXPECT_THROW(troop().ItemAt(4), Exception);
+}
+
+TEST_F(MonsterTest, SurroundAndPincerPlaceByTheFormulasOrFallBack) {
+  struct Case {
+    int32_t condition, autoPlacement, partySize;
+    std::vector<std::array<int32_t, 4>> members;
+    int32_t corrected, gauge;
+  };
+  const std::vector<Case> cases = {
+      {3, 1, 2, {{1, 40, 80, 0}, {2, 60, 90, 1}, {3, 80, 100, 0}}, 3, 0},
+      {3, 1, 1, {{1, 40, 80, 0}, {2, 60, 90, 0}}, 1, 0},  // one hero: initiative
+      {3, 0, 2, {{1, 40, 80, 0}, {2, 60, 90, 0}}, 1, 0},  // no automatic placement
+      {4, 1, 2, {{1, 40, 80, 0}, {2, 60, 90, 1}, {3, 80, 100, 0}}, 4, TZetgUnitItem::kFullGauge},
+      {4, 1, 2, {{1, 40, 80, 0}, {2, 60, 90, 1}}, 2, TZetgUnitItem::kFullGauge},  // one present: back attack
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition * 100 + c.autoPlacement * 10 + c.partySize);
+    ZetMonGroup->Resize(0);
+    Troop(c.members);
+    ZetBattle->AutoPlacement = c.autoPlacement;
+    if (c.partySize == 1) ZetgPartyInfo->RemoveMember(2);
+    battle.condition = c.condition;
+    battle.formation = 1;
+    troop().SetupTroop(1);
+    EXPECT_EQ(battle.condition, c.corrected);
+    const int32_t n = static_cast<int32_t>(c.members.size());
+    int32_t present = 0;
+    for (const auto& m : c.members) present += m[3] == 0 ? 1 : 0;
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const TZetgMonsterItem& m = monster(i);
+      const auto& member = c.members[static_cast<size_t>(i)];
+      if (c.corrected >= 3) {
+        const int32_t count = m.Present ? present : n;
+        EXPECT_EQ(m.X, TZetBattle::MonsterScreenX(c.corrected, 1, 0, count, k, 0));
+        EXPECT_EQ(m.Y, TZetBattle::MonsterScreenY(c.corrected, 1, 0, count, k));
+      } else {
+        EXPECT_EQ(m.X, c.corrected == 2 ? 320 - member[1] : member[1]);
+        EXPECT_EQ(m.Y, member[2]);
+      }
+      EXPECT_EQ(m.Facing, TZetBattle::MonsterFacing(c.corrected, k));
+      EXPECT_EQ(m.Gauge, m.Present ? c.gauge : 0);
+      if (m.Present) ++k;
+    }
+    if (c.partySize == 1) ZetgPartyInfo->AddMember(2);
+  }
+}
+
+TEST_F(MonsterTest, ATallPictureIsKeptOnTheBattlefield) {
+  test::ScopedGameFolder folder;
+  folder.WriteImage("Monster", "tall", test::MakeIndexedBitmap(40, 64, [](int, int) { return uint8_t{1}; }));
+  record(1).Picture = "tall";
+  Troop({{1, 100, 5, 0}, {1, 150, 220, 0}, {1, 200, 120, 0}});
+  troop().SetupTroop(1);
+  ASSERT_EQ(monster(0).Picture().Height(), 64);
+  EXPECT_EQ(monster(0).Y, 32);
+  EXPECT_EQ(monster(1).Y, 198);
+  EXPECT_EQ(monster(2).Y, 120);
+  EXPECT_EQ(monster(0).SortKey(), 64);
+  // The mirrored picture is the same picture reversed.
+  EXPECT_EQ(monster(0).MirroredPicture().Width(), 40);
+}
+
+TEST_F(MonsterTest, RatingsWithinTenOfTheBestShareTheDraw) {
+  Troop({{1, 100, 100, 0}});
+  struct Case {
+    std::vector<int32_t> ratings;
+    int32_t sum;
+    int32_t draw;
+    uint8_t chosenBasic;
+  };
+  // Each action is a different basic kind so that the choice shows.
+  for (const Case& c : std::vector<Case>{{{50, 45, 40, 30}, 15, 9, 0},
+                                         {{50, 45, 40, 30}, 15, 10, 1},
+                                         {{1, 1}, 20, 19, 1},
+                                         {{0, 0}, 0, 0, 4}}) {
+    Ratings(c.ratings);
+    for (int i = 0; i < record(1).Actions.Count(); ++i) record(1).Actions.ItemAt(i)->Basic = static_cast<uint8_t>(i);
+    troop().SetupTroop(1);
+    random.ranges.clear();
+    random.Push({c.draw, 1});
+    monster(0).ChooseAction();
+    if (c.sum == 0) {
+      EXPECT_TRUE(random.ranges.empty());
+      EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
+      continue;
+    }
+    ASSERT_GE(random.ranges.size(), 1u);
+    EXPECT_EQ(random.ranges[0], c.sum);
+    EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kBasic);
+    EXPECT_EQ(monster(0).Action.BasicKind, c.chosenBasic);
+    if (c.chosenBasic <= 1) {
+      EXPECT_EQ(monster(0).Action.TargetKind, 1);
+      EXPECT_EQ(monster(0).Action.TargetIndex, 1);  // the second draw: party member 2
+    }
+  }
+}
+
+TEST_F(MonsterTest, WithoutALivingHeroAMonsterDoesNothing) {
+  Troop({{1, 100, 100, 0}});
+  Ratings({50});
+  world.Condition(1).Priority = 100;
+  world.Condition(2).Restriction = 2;  // berserk
+  troop().SetupTroop(1);
+  world.Hero(1).AddState(1);
+  world.Hero(2).AddState(1);
+  random.ranges.clear();
+  monster(0).ChooseAction();  // an attack with nobody to attack
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
+  monster(0).AddState(2);  // berserk chooses again
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
+  EXPECT_EQ(random.ranges, (std::vector<int32_t>{10}));  // the list's one draw; no target draws
+  // A living hero is found however often the draw meets a dead one.
+  world.Hero(2).RemoveState(1);
+  random.Push({0, 0, 0, 1});
+  monster(0).ChooseAction();
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kBasic);
+  EXPECT_EQ(monster(0).Action.TargetIndex, 1);
+}
+
+TEST_F(MonsterTest, AnAllySkillThatWouldChangeNoMonsterIsNotChosen) {
+  TZetSkillItem& heal = world.Skill(1);
+  heal.Scope = 3;  // one ally
+  heal.AffectsHp = true;
+  heal.SpCost = 0;
+  Troop({{1, 100, 100, 0}, {2, 150, 100, 0}});
+  record(1).Actions.Resize(2);
+  record(1).Actions.ItemAt(0)->Kind = TZetgUnitActItem::kSkill;
+  record(1).Actions.ItemAt(0)->SkillId = 1;
+  record(1).Actions.ItemAt(0)->Rating = 50;
+  record(1).Actions.ItemAt(1)->Rating = 45;
+  troop().SetupTroop(1);
+  // Healing any ally would do: the skill keeps its weight 10.
+  random.ranges.clear();
+  random.Push({0, 1});
+  monster(0).ChooseAction();
+  EXPECT_EQ(random.ranges.front(), 15);
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kSkill);
+  EXPECT_EQ(monster(0).Action.TargetKind, 3);
+  EXPECT_EQ(monster(0).Action.TargetIndex, 1);
+  // Nothing it could change: only the attack remains, weight 5.
+  heal.AffectsHp = false;
+  random.ranges.clear();
+  monster(0).ChooseAction();
+  EXPECT_EQ(random.ranges.front(), 5);
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kBasic);
+}
+
+TEST_F(MonsterTest, TransformKeepsHpWithinTheNewMaximumAndRaisesSp) {
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  record(2).MaxHp = 150;
+  record(2).MaxSp = 40;
+  record(3).MaxHp = 500;
+  record(3).MaxSp = 3;
+  monster(0).Hp = 200;
+  monster(0).Sp = 5;
+  monster(0).Transform(3);
+  EXPECT_EQ(monster(0).Hp, 200);
+  EXPECT_EQ(monster(0).Sp, 5);  // above the new maximum: kept
+  monster(0).Transform(2);
+  EXPECT_EQ(monster(0).Hp, 150);
+  EXPECT_EQ(monster(0).Sp, 40);
+  EXPECT_EQ(monster(0).FlashFrames, 20);
+  EXPECT_EQ(monster(0).MonsterId, 2);
+}
+
+TEST_F(MonsterTest, FadesAndVanishingSetOpacityAndZoom) {
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  TZetgMonsterItem& m = monster(0);
+  m.StartDeathFade();
+  EXPECT_EQ(m.DrawOpacity(), 252);
+  m.UpdateFrame();
+  EXPECT_EQ(m.DrawOpacity(), 245);
+  m.DeathFadeCounter = 0;
+  m.StartVanish();
+  EXPECT_EQ(m.DrawOpacity(), 240);
+  EXPECT_DOUBLE_EQ(m.DrawZoom(), 1.0);
+  for (int i = 0; i < 19; ++i) m.UpdateFrame();
+  EXPECT_DOUBLE_EQ(m.DrawZoom(), 1.95);
+  record(1).Translucent = true;
+  EXPECT_EQ(m.DrawOpacity(), 12 * 160 / 255);
+}
+
+// --- Heroes
+
+class HeroBattleTest : public MonsterTest {
+ protected:
+  HeroBattleTest() {
+    world.Attribute(1).Kind = 0;
+    world.Attribute(2).Kind = 0;
+    world.Condition(3);
+  }
+  TZetgPlayerItem& hero() { return world.Hero(1); }
+};
+
+TEST_F(HeroBattleTest, TheAttackingHandChoosesWhichWeaponAnswers) {
+  TZetItemItem& first = world.Item(1);
+  TZetItemItem& second = world.Item(2);
+  LoadFlags(first, 63, {0, 0, 1}, 65, {1, 0});  // condition 3, attribute 1
+  LoadFlags(second, 63, {0, 1}, 65, {0, 1});    // condition 2, attribute 2
+  first.Kind = second.Kind = 1;
+  first.HitRate = 80;
+  second.HitRate = 60;
+  first.StatusChance = 30;
+  second.StatusChance = 70;
+  second.DoubleAttack = true;
+  second.IgnoreEvasion = true;
+  second.SpCost = 4;
+  second.CriticalBonus = 5;
+  first.BattleAnimation = 11;
+  second.BattleAnimation = 12;
+  hero().TwoWeapons = true;
+  hero().SetEquipmentRaw(0, 1);
+  hero().SetEquipmentRaw(1, 2);
+  struct Answers {
+    int32_t hit, spCost;
+    bool doubleAttack, ignoresEvasion, handAttr1, handAttr2;
+    int32_t handChance2, handChance3;
+  };
+  const Answers byHand[2] = {{80, 0, false, false, true, false, 0, 30}, {60, 4, true, true, false, true, 70, 0}};
+  for (int hand = 0; hand < 2; ++hand) {
+    SCOPED_TRACE(hand);
+    hero().Hand = hand;
+    const Answers& a = byHand[hand];
+    EXPECT_EQ(hero().GetHitRate(), a.hit);
+    EXPECT_EQ(hero().WeaponSpCost(), a.spCost);
+    EXPECT_EQ(hero().HasDoubleAttack(), a.doubleAttack);
+    EXPECT_EQ(hero().IgnoresEvasion(), a.ignoresEvasion);
+    EXPECT_EQ(hero().HandWeaponHasAttribute(1), a.handAttr1);
+    EXPECT_EQ(hero().HandWeaponHasAttribute(2), a.handAttr2);
+    EXPECT_EQ(hero().HandWeaponStateChance(2), a.handChance2);
+    EXPECT_EQ(hero().HandWeaponStateChance(3), a.handChance3);
+    // Both hands, whichever attacks.
+    EXPECT_TRUE(hero().HasWeaponAttribute(1));
+    EXPECT_TRUE(hero().HasWeaponAttribute(2));
+    EXPECT_EQ(hero().GetWeaponStateChance(2), 70);
+    EXPECT_EQ(hero().GetWeaponStateChance(3), 30);
+  }
+  EXPECT_EQ(hero().WeaponAnimation(), 11);
+  EXPECT_EQ(hero().SecondWeaponAnimation(), 12);
+  hero().SetEquipmentRaw(0, 0);
+  EXPECT_EQ(hero().WeaponAnimation(), 12);
+  EXPECT_EQ(hero().SecondWeaponAnimation(), 0);
+  hero().TwoWeapons = false;
+  EXPECT_EQ(hero().WeaponAnimation(), ZetPlayer->Find(1)->UnarmedAnimation);
+}
+
+TEST_F(HeroBattleTest, AMonsterTargetTakesTheBackRowCut) {
+  SetCurve(*ZetPlayer->Find(1), 2, 100, 0);
+  record(1).Defense = 40;
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  // Base 100 div 2 - 40 div 4 = 40; the front-row hero gets +25 % under 0, 1 and 3.
+  const int32_t expected[5] = {50, 50, 30, 37, 40};
+  for (int32_t c = 0; c <= 4; ++c) {
+    SCOPED_TRACE(c);
+    battle.condition = c;
+    EXPECT_EQ(hero().HandAttackDamage(monster(0)), expected[c]);
+  }
+  battle.condition = 2;
+  EXPECT_EQ(hero().AttackDamage(monster(0)), 40);  // the battler rule cuts only for hero targets
+}
+
+TEST_F(HeroBattleTest, TheAutomaticHeroAttacksUnlessASkillScoresHigher) {
+  SetCurve(*ZetPlayer->Find(1), 2, 80, 0);  // attack damage 50 of 100 HP: attack score 1.875
+  record(1).Defense = 0;
+  TZetSkillItem& bolt = world.Skill(1);
+  bolt.Scope = 0;
+  bolt.AffectsHp = true;
+  bolt.Power = 75;  // 75 of 100 HP: 1.625 before the random part
+  bolt.PhysicalRate = 0;
+  bolt.MagicalRate = 0;
+  bolt.Variance = 0;
+  bolt.SpCost = 0;
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  hero().LearnSkill(1);
+  struct Case {
+    int32_t skillFraction;
+    uint8_t kind;
+  };
+  for (const Case& c : {Case{25, TZetgUnitActItem::kBasic}, Case{26, TZetgUnitActItem::kSkill}}) {
+    SCOPED_TRACE(c.skillFraction);
+    random.ranges.clear();
+    random.Push({c.skillFraction, 0});
+    hero().ChooseAction();
+    EXPECT_EQ(random.ranges[0], 100);
+    EXPECT_EQ(random.ranges[1], 100);
+    EXPECT_EQ(hero().Action.Kind, c.kind);
+    EXPECT_EQ(hero().Action.TargetKind, 3);
+    EXPECT_EQ(hero().Action.TargetIndex, 0);
+    EXPECT_EQ(hero().Action.SkillId, c.kind == TZetgUnitActItem::kSkill ? 1 : 0);
+  }
+  // A skill it cannot pay for scores 0: the attack.
+  bolt.SpCost = 999;
+  hero().ChooseAction();
+  EXPECT_EQ(hero().Action.Kind, TZetgUnitActItem::kBasic);
+}
+
+}  // namespace
+}  // namespace kestrel
