@@ -306,6 +306,117 @@ TEST_F(MonsterTest, FadesAndVanishingSetOpacityAndZoom) {
   EXPECT_EQ(m.DrawOpacity(), 12 * 160 / 255);
 }
 
+TEST_F(MonsterTest, RecordAnswersIncludingANeverCriticalRateOfZero) {
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  struct Case {
+    bool critical;
+    int32_t rate;
+    bool missesOften;
+    double chance;
+    int32_t hit;
+  };
+  for (const Case& c : {Case{false, 20, false, 0.0, 90}, Case{true, 20, true, 5.0, 70}, Case{true, 0, false, 0.0, 90}}) {
+    record(1).CriticalHits = c.critical;
+    record(1).CriticalRate = c.rate;
+    record(1).MissesOften = c.missesOften;
+    EXPECT_DOUBLE_EQ(monster(0).GetCriticalChance(), c.chance);
+    EXPECT_EQ(monster(0).GetHitRate(), c.hit);
+  }
+  EXPECT_TRUE(monster(0).IsAutoControlled());
+  EXPECT_FALSE(monster(0).IsAlly(world.Hero(1)));
+  EXPECT_TRUE(world.Hero(1).IsAlly(world.Hero(2)));
+}
+
+TEST_F(MonsterTest, ActionConditionsSwitchesAndAConfusedMonstersTarget) {
+  Troop({{1, 100, 100, 0}, {2, 150, 100, 0}, {3, 200, 100, 0}});
+  record(1).Actions.Resize(2);
+  TZetMonsterActItem& low = *record(1).Actions.ItemAt(0);  // only at or below half HP
+  low.ConditionKind = 4;
+  low.ConditionA = 0;
+  low.ConditionB = 50;
+  low.Basic = 2;  // defend
+  low.SwitchOnAfter = true;
+  low.SwitchOnId = 7;
+  low.SwitchOffAfter = true;
+  low.SwitchOffId = 8;
+  TZetMonsterActItem& high = *record(1).Actions.ItemAt(1);
+  high.ConditionKind = 4;
+  high.ConditionA = 51;
+  high.ConditionB = 100;
+  high.Basic = 5;  // self-destruct
+  troop().SetupTroop(1);
+  monster(0).Hp = 50;
+  monster(0).ChooseAction();
+  EXPECT_EQ(monster(0).Action.BasicKind, 2);
+  EXPECT_EQ(monster(0).Action.SwitchOnId, 7);
+  EXPECT_EQ(monster(0).Action.SwitchOffId, 8);
+  monster(0).Hp = 51;
+  monster(0).ChooseAction();
+  EXPECT_EQ(monster(0).Action.BasicKind, 5);
+  EXPECT_EQ(monster(0).Action.TargetKind, 2);
+  EXPECT_EQ(monster(0).Action.SwitchOnId, 0);
+  // Confused: a plain attack on any troop member, itself included.
+  world.Condition(2).Restriction = 3;
+  monster(0).AddState(2);
+  random.ranges.clear();
+  random.Push({2});
+  monster(0).ChooseAction();
+  EXPECT_EQ(random.ranges, (std::vector<int32_t>{3}));
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kBasic);
+  EXPECT_EQ(monster(0).Action.BasicKind, 0);
+  EXPECT_EQ(monster(0).Action.TargetKind, 3);
+  EXPECT_EQ(monster(0).Action.TargetIndex, 2);
+  // Cannot act: no action at all.
+  world.Condition(3).Restriction = 1;
+  monster(0).AddState(3);
+  EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
+}
+
+TEST_F(MonsterTest, FacingFollowsTheHeroesSideAndAlternatesWhenSurrounded) {
+  Troop({{1, 100, 100, 0}, {1, 200, 100, 1}, {1, 300, 100, 0}});
+  troop().SetupTroop(1);
+  world.Hero(1).X = 250;
+  world.Hero(2).X = 250;
+  struct Case {
+    int32_t condition;
+    std::vector<int32_t> facings;
+  };
+  for (const Case& c : std::vector<Case>{{0, {0, 0, 1}}, {2, {0, 0, 1}}, {3, {1, 0, 0}}, {4, {1, 0, 0}}}) {
+    SCOPED_TRACE(c.condition);
+    battle.condition = c.condition;
+    troop().RefreshFacing();
+    std::vector<int32_t> facings;
+    for (int i = 0; i < 3; ++i) facings.push_back(monster(i).Facing);
+    EXPECT_EQ(facings, c.facings);
+  }
+}
+
+TEST_F(MonsterTest, APlainTroopAttackSoundsOnceAndEndsAfterTwentyFrames) {
+  Troop({{1, 100, 100, 0}, {2, 100, 100, 0}});
+  record(1).Agility = 10;
+  record(2).Agility = 21;
+  troop().SetupTroop(1);
+  EXPECT_EQ(troop().AverageAgility(), 15);
+  EXPECT_EQ(troop().AliveCount(), 2);
+  ZetSystem->Sounds[6].Name = "Claw";  // the monsters' attack
+  world.audio.calls.clear();
+  troop().PlayAnimation(0, false, 0);
+  int frames = 0;
+  while (troop().AnimationActive && frames < 100) {
+    troop().UpdateFrame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 20);
+  int sounds = 0;
+  for (const std::string& call : world.audio.calls) sounds += call.rfind("sound Claw", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(monster(0).PopupTimer, 0);
+  troop().Clear();
+  EXPECT_EQ(troop().Count(), 0);
+  EXPECT_EQ(troop().AverageAgility(), 1);
+}
+
 // --- Heroes
 
 class HeroBattleTest : public MonsterTest {
