@@ -417,6 +417,38 @@ TEST_F(MonsterTest, APlainTroopAttackSoundsOnceAndEndsAfterTwentyFrames) {
   EXPECT_EQ(troop().AverageAgility(), 1);
 }
 
+TEST_F(MonsterTest, DrawingHidesTheDeadAndBlinksAndFacesTheMirroredWay) {
+  test::ScopedGameFolder folder;
+  // Left half index 1, right half index 2.
+  folder.WriteImage("Monster", "halves",
+                    test::MakeIndexedBitmap(20, 10, [](int x, int) { return uint8_t(x < 10 ? 1 : 2); }));
+  record(1).Picture = "halves";
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  TGlimmerBoard board{320, 240};
+  auto drawn = [&] {
+    board.FillRect(TRect{0, 0, 320, 240}, test::kUntouchedColour);
+    monster(0).Draw(board);
+    return std::vector<int>{test::IndexOfColour(board.ScanLine(100)[92]),
+                            test::IndexOfColour(board.ScanLine(100)[107])};
+  };
+  EXPECT_EQ(drawn(), (std::vector<int>{1, 2}));
+  monster(0).Facing = 1;
+  EXPECT_EQ(drawn(), (std::vector<int>{2, 1}));
+  monster(0).StartBlink(5);  // 5 mod 10 > 4: hidden this frame
+  EXPECT_EQ(drawn(), (std::vector<int>{-1, -1}));
+  monster(0).BlinkCounter = 4;
+  EXPECT_EQ(drawn(), (std::vector<int>{2, 1}));
+  monster(0).BlinkCounter = 0;
+  monster(0).Hp = 0;
+  EXPECT_EQ(drawn(), (std::vector<int>{-1, -1}));
+  EXPECT_FALSE(monster(0).IsShown());
+  monster(0).StartDeathFade();
+  EXPECT_TRUE(monster(0).IsShown());
+  drawn();  // blended with the blue ground
+  EXPECT_NE(board.ScanLine(100)[92], static_cast<uint16_t>(test::kUntouchedColour));
+}
+
 // --- Heroes
 
 class HeroBattleTest : public MonsterTest {
