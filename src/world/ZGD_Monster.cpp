@@ -471,7 +471,8 @@ void TZetgMonster::PlayAnimation(int32_t animationId, bool mirrored, int32_t tar
   AnimationTarget = target;
   AnimationCounter = 0;
   if (animationId > 0) {
-    player_->SetAnimation(TZetAnimation::GetByID(animationId), mirrored, false);
+    // The player's one flag besides the mirror is set for a whole-screen target.
+    player_->SetAnimation(TZetAnimation::GetByID(animationId), mirrored, target == kTargetScreen);
   } else {
     player_->Clear();
   }
