@@ -565,5 +565,62 @@ TEST_F(HeroBattleTest, TheAutomaticHeroAttacksUnlessASkillScoresHigher) {
   EXPECT_EQ(hero().Action.Kind, TZetgUnitActItem::kBasic);
 }
 
+TEST_F(HeroBattleTest, ScoresOfHealingRevivalAndAFinishingBlow) {
+  TZetSkillItem& revive = world.Skill(2);
+  LoadFlags(revive, 41, {1});  // gives condition 1 (death): revives
+  revive.Scope = 3;
+  revive.Power = 200;
+  TZetSkillItem& heal = world.Skill(1);
+  heal.Scope = 3;
+  heal.AffectsHp = true;
+  heal.Power = 30;
+  heal.PhysicalRate = 0;
+  heal.MagicalRate = 0;
+  heal.Variance = 0;
+  heal.SpCost = 5;  // a quarter of the 20 SP: 0.125 / 4 off
+  TZetgPlayerItem& ally = world.Hero(2);
+  EXPECT_EQ(hero().SkillScoreOn(1, ally), 0.0);  // full HP: nothing to heal
+  ally.Hp = 60;
+  EXPECT_DOUBLE_EQ(hero().SkillScoreOn(1, ally), 0.3 - 0.25 * 0.125);
+  ally.AddState(1);
+  EXPECT_DOUBLE_EQ(hero().SkillScoreOn(2, ally), 1.2);
+  EXPECT_EQ(hero().SkillScoreOn(1, ally), 0.0);
+  // A blow that finishes the first living monster.
+  SetCurve(*ZetPlayer->Find(1), 2, 400, 0);
+  Troop({{1, 100, 100, 0}, {1, 150, 100, 0}});
+  troop().SetupTroop(1);
+  random.Push({99});
+  EXPECT_DOUBLE_EQ(hero().AttackScoreOn(monster(0)), 0.99 + (1.5 * 1.5 + 0.5) * 1.5);
+  random.Push({0});
+  EXPECT_DOUBLE_EQ(hero().AttackScoreOn(monster(1)), 1.5 * 1.5);
+  monster(0).Hp = 0;  // the second is now the first living one
+  random.Push({0});
+  EXPECT_DOUBLE_EQ(hero().AttackScoreOn(monster(1)), 4.125);
+  EXPECT_EQ(hero().AttackScoreOn(monster(0)), 0.0);
+}
+
+TEST_F(HeroBattleTest, BerserkAndConfusedHeroesDrawTheirTargets) {
+  Troop({{1, 100, 100, 0}, {1, 150, 100, 0}, {1, 200, 100, 0}});
+  troop().SetupTroop(1);
+  world.Condition(2).Restriction = 2;
+  world.Condition(3).Restriction = 3;
+  hero().AddState(2);
+  random.ranges.clear();
+  random.Push({2});
+  hero().ChooseAction();
+  EXPECT_EQ(random.ranges, (std::vector<int32_t>{3}));
+  EXPECT_EQ(hero().Action.Kind, TZetgUnitActItem::kBasic);
+  EXPECT_EQ(hero().Action.TargetKind, 3);
+  EXPECT_EQ(hero().Action.TargetIndex, 2);
+  hero().RemoveState(2);
+  hero().AddState(3);
+  random.ranges.clear();
+  random.Push({1});
+  hero().ChooseAction();
+  EXPECT_EQ(random.ranges, (std::vector<int32_t>{2}));
+  EXPECT_EQ(hero().Action.TargetKind, 1);
+  EXPECT_EQ(hero().Action.TargetIndex, 1);
+}
+
 }  // namespace
 }  // namespace kestrel
