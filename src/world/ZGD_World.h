@@ -206,8 +206,6 @@ class TZetgBattleActions {
   virtual ~TZetgBattleActions() = default;
   // Shows the hero's pose for its conditions again.
   virtual void RefreshHeroPose(TZetgPlayerItem& hero) = 0;
-  // Fills the action of a hero that acts by itself (automatic battle, berserk, confused).
-  virtual void ChooseHeroAction(TZetgPlayerItem& hero) = 0;
 };
 
 // What the screen's map animation does to the character it plays on. The
