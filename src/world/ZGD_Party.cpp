@@ -493,6 +493,7 @@ bool TZetgParty::BoardOrLeaveVehicle() {
   TZetgMap* map = ZetgMap;
   if (map == nullptr) return false;
   if (MoveDirection > kLeft) MoveDirection = Facing;
+  if (MoveDirection > kLeft) return false;  // a damaged save's facing
   const int dir = MoveDirection;
   const int32_t tx = map->WrapX(Saturate(int64_t{X()} + kDeltaX[static_cast<size_t>(dir)]));
   const int32_t ty = map->WrapY(Saturate(int64_t{Y()} + kDeltaY[static_cast<size_t>(dir)]));

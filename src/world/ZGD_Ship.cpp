@@ -21,7 +21,6 @@ TZetgShip* ZetgAirship = nullptr;
 
 namespace {
 
-constexpr int32_t kFirstUpperTile = 10000;
 constexpr uint8_t kStarFlag = 0x10;
 constexpr int32_t kStepPatternFrames = 12;
 constexpr int32_t kStandPatternFrames = 16;

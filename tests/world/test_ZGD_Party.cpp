@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/Require.h"
+#include "fixtures/TempFolder.h"
 #include "world/PartyFixtures.h"
 
 namespace kestrel {
@@ -242,6 +243,50 @@ TEST_F(PartyTest, TransferToTheSameMapKeepsTheEventsAndRecentresTheCamera) {
   EXPECT_EQ(ZetgMap->ScrollX, 12 * 256 - TZetgPartyLink::kCentrePanX);
   EXPECT_EQ(ZetgMap->ScrollY, 7 * 256 - TZetgPartyLink::kCentrePanY);
   EXPECT_EQ(world.party().X(), 12);
+}
+
+TEST_F(PartyTest, TransferToAnotherMapTakesTheInheritedSettingsAndALoopOfParentsDecidesNothing) {
+  test::TempFolder folder;
+  testing::ScopedGameFolder gameFolder{folder.Path()};
+  for (int32_t id : {2, 3}) {
+    TZetMap file(id);
+    file.Width = 20;
+    file.Height = 15;
+    file.LowerLayer.DefaultTile = kLand;
+    file.LowerLayer.Resize(20, 15);
+    file.UpperLayer.Resize(20, 15);
+    file.SaveToFile(folder.Path() + TZetBaseMapUnit::MapFileName(id));
+  }
+  TZetMapTreeItem& top = *world.tree.GetOrAdd(PartyWorld::kMapId);
+  top.MusicMode = TZetMapTreeItem::kMusicPlay;
+  top.Music.Name = "Field";
+  top.TeleportMode = 2;  // forbidden
+  top.EscapeMode = 1;
+  TZetMapTreeItem& town = *world.tree.GetOrAdd(2);
+  town.ParentId = PartyWorld::kMapId;
+  town.BackdropMode = TZetMapTreeItem::kBackdropByName;
+  town.BackdropName = "Town";
+  ZetgSystem->TeleportAllowed = true;
+  ZetgSystem->EscapeAllowed = false;
+  ZetgSystem->SaveAllowed = false;
+
+  world.party().SetPosition(2, 3, 4);
+  EXPECT_EQ(world.party().MapId(), 2);
+  EXPECT_EQ(Count("play Field"), 1);
+  EXPECT_FALSE(ZetgSystem->TeleportAllowed);
+  EXPECT_TRUE(ZetgSystem->EscapeAllowed);
+  EXPECT_FALSE(ZetgSystem->SaveAllowed);  // no node decides: unchanged
+  EXPECT_EQ(ZetgSystem->BattleBackgroundName, "Town");
+
+  // Maps 3 and 4 are each other's parent: the walks end and nothing changes.
+  world.tree.GetOrAdd(3)->ParentId = 4;
+  world.tree.GetOrAdd(4)->ParentId = 3;
+  world.party().SetPosition(3, 1, 1);
+  EXPECT_EQ(world.party().MapId(), 3);
+  EXPECT_EQ(Count("play Field"), 1);
+  EXPECT_FALSE(ZetgSystem->TeleportAllowed);
+  EXPECT_TRUE(ZetgSystem->EscapeAllowed);
+  EXPECT_EQ(ZetgSystem->BattleBackgroundName, "");
 }
 
 TEST_F(PartyTest, TerrainDamageHurtsWithoutKillingAndItsSoundPlaysOnlyOnDamage) {
