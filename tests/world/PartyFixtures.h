@@ -103,7 +103,7 @@ class PartyWorld {
     TZetEventPageItem& page = *event.Pages.Find(1);
     page.Trigger = trigger;
     page.Layer = layer;
-    page.Script = Script({{10}});
+    page.Script = Script({10});
     TZetgMapEvents& live = ZetgMap->Events();
     live.Clear();
     for (int i = 0; i < current.Events.Count(); ++i) live.GetOrAdd(current.Events.ItemByIndex(i)->ID);
@@ -129,7 +129,7 @@ class PartyWorld {
 
   static inline const uint32_t kDecisionBit = 1u << TMultiInput::kDecision;
 
-  // The heroes' minimal scripts: one end line stands for an empty page.
+  // A script of these command codes followed by the end line.
   static TZetEventScriptList Script(std::initializer_list<int32_t> codes) {
     TZetEventScriptList list;
     for (int32_t code : codes) {
