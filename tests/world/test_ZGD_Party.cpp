@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ChunkBuilder.h"
 #include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "world/PartyFixtures.h"
@@ -16,7 +17,11 @@ using testing::kCounter;
 using testing::kLand;
 using testing::kThorns;
 using testing::kWater;
+using testing::Bytes;
+using testing::ChunkBuilder;
+using testing::LoadBytes;
 using testing::PartyWorld;
+using testing::SaveBytes;
 
 class PartyTest : public ::testing::Test {
  protected:
@@ -328,6 +333,61 @@ TEST_F(PartyTest, VehicleClearKeepsItsKindAndTakesItsStartPosition) {
   EXPECT_EQ(ZetgShip->X(), 8);
   EXPECT_EQ(ZetgShip->Y(), 9);
   EXPECT_EQ(ZetgShip->Facing, TZetgCharacter::kLeft);
+}
+
+TEST_F(PartyTest, VehicleRecordsKeepTheirKindAndTheDatabasesSpriteIsNoOverride) {
+  ZetSystem->BoatSpriteName = "Boats";
+  ZetSystem->BoatSpriteIndex = 2;
+  TZetgShip& boat = *ZetgBoat;
+  boat.SetSprite("Raft", 5);
+  EXPECT_EQ(boat.VehicleSpriteName(), "Raft");
+  EXPECT_EQ(boat.VehicleSpriteIndex(), 5);
+  boat.SetSprite("Boats", 3);  // another cell of the same sheet stays an override
+  EXPECT_EQ(boat.SpriteOverrideName, "Boats");
+  boat.SetSprite("Boats", 2);
+  EXPECT_TRUE(boat.SpriteOverrideName.empty());
+  EXPECT_EQ(boat.SpriteOverrideIndex, 0);
+  EXPECT_EQ(boat.VehicleSpriteName(), "Boats");
+
+  // No sheets in this test's folder: the database's sprite is a tile.
+  ZetSystem->BoatSpriteName.clear();
+
+  // A record naming another kind (or none) still loads as a boat.
+  for (int32_t kind : {0, 3, 9}) {
+    LoadBytes(boat, ChunkBuilder().Integer(101, kind).Integer(106, 999).End());
+    EXPECT_EQ(boat.VehicleKind, TZetgShip::kBoat) << kind;
+    EXPECT_EQ(boat.Ascent, TZetgShip::kHeightSteps) << kind;
+    EXPECT_EQ(boat.SpriteIndex, 2) << kind;
+  }
+}
+
+TEST_F(PartyTest, PartySaveStampsTheMapAndDatabaseCountersAndALoadKeepsThePanMoving) {
+  world.current.SaveCount = 12;
+  ZetSystem->SaveCount = 34;
+  world.party().PanSpeed = 64;
+  const Bytes bytes = SaveBytes(world.party());
+  TZetgParty copy;  // not the linked party: loading it enters no map
+  LoadBytes(copy, bytes);
+  EXPECT_EQ(copy.MapStamp, 12);
+  EXPECT_EQ(copy.DataBaseStamp, 34);
+  EXPECT_EQ(copy.PanSpeed, 64);
+  LoadBytes(copy, ChunkBuilder().Integer(121, 0).Integer(103, 7).End());
+  EXPECT_EQ(copy.PanSpeed, 1);
+  EXPECT_EQ(copy.VehicleKind, 3);
+}
+
+TEST_F(PartyTest, TheParkedAirshipNeverAnimatesAndAStandingBoatTurnsEverySixteenFrames) {
+  TZetgShip& boat = *ZetgBoat;
+  TZetgShip& airship = *ZetgAirship;
+  const int32_t boatPattern = boat.Pattern;
+  world.Frames(15);
+  EXPECT_EQ(boat.Pattern, boatPattern);
+  world.Frames(1);
+  EXPECT_EQ(boat.Pattern, (boatPattern + 1) % 4);
+  world.Frames(48);
+  EXPECT_EQ(boat.Pattern, boatPattern);
+  EXPECT_EQ(airship.Pattern, 1);
+  EXPECT_EQ(airship.AnimCount, 0);
 }
 
 }  // namespace
