@@ -17,11 +17,13 @@
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Panorama.h"
+#include "world/ZGD_Party.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_Picture.h"
 #include "world/ZGD_Screen.h"
 #include "world/ZGD_Scripter.h"
+#include "world/ZGD_Ship.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -204,6 +206,29 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
     ZetgMap->AddScrollListener(ZetgPicture);
     ZetgMap->AddScrollListener(ZetgScreen);
     ZetgMap->SetEvents(std::make_unique<TZetgEvent>());
+    // The party and the vehicles link themselves into the map world unless a
+    // neighbour is linked there already.
+    ZetgParty = new TZetgParty();
+    Register({kPartyChunk, ZetgParty, [] { ZetgParty->Clear(); }, nullptr, [] { ZetgParty->RefreshGraphic(); }, [] {
+                if (ZetgWorld.Party == &ZetgParty->Link()) ZetgWorld.Party = nullptr;
+                delete ZetgParty;
+                ZetgParty = nullptr;
+              }});
+    if (ZetgWorld.Party == nullptr) ZetgWorld.Party = &ZetgParty->Link();
+    const auto addVehicle = [this](TZetgShip*& global, int chunk, int32_t kind) {
+      global = new TZetgShip(kind);
+      TZetgShip** slot = &global;
+      const size_t link = static_cast<size_t>(kind - 1);
+      Register({chunk, global, [slot] { (*slot)->Clear(); }, nullptr, nullptr, [slot, link] {
+                  if (ZetgWorld.Vehicles[link] == &(*slot)->Link()) ZetgWorld.Vehicles[link] = nullptr;
+                  delete *slot;
+                  *slot = nullptr;
+                }});
+      if (ZetgWorld.Vehicles[link] == nullptr) ZetgWorld.Vehicles[link] = &global->Link();
+    };
+    addVehicle(ZetgBoat, kBoatChunk, TZetgShip::kBoat);
+    addVehicle(ZetgShip, kShipChunk, TZetgShip::kShip);
+    addVehicle(ZetgAirship, kAirshipChunk, TZetgShip::kAirship);
     ZetgScripter = new TZetgScripter();
     Register({kMapInterpreterChunk, ZetgScripter, [] { ZetgScripter->Clear(); }, nullptr, nullptr, [] {
                 if (ZetgWorld.MapInterpreter == ZetgScripter) ZetgWorld.MapInterpreter = nullptr;
@@ -243,6 +268,17 @@ void TZetgSaveData::Register(TLiveObject object) {
       throw std::invalid_argument("save chunk " + std::to_string(object.chunkId) + " is already registered");
   }
   objects_.push_back(std::move(object));
+}
+
+void TZetgSaveData::Unregister(int chunkId) {
+  if (chunkId == kNotSaved) return;
+  for (auto it = objects_.begin(); it != objects_.end(); ++it) {
+    if (it->chunkId != chunkId) continue;
+    TLiveObject object = std::move(*it);
+    objects_.erase(it);
+    if (object.destroy) object.destroy();
+    return;
+  }
 }
 
 std::vector<const TZetgSaveData::TLiveObject*> TZetgSaveData::SavedObjects() const {

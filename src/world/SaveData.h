@@ -68,6 +68,10 @@ class TZetgSaveData {
   static constexpr int kSystemChunk = 101;
   static constexpr int kScreenChunk = 102;
   static constexpr int kPictureChunk = 103;
+  static constexpr int kPartyChunk = 104;
+  static constexpr int kBoatChunk = 105;
+  static constexpr int kShipChunk = 106;
+  static constexpr int kAirshipChunk = 107;
   static constexpr int kHeroChunk = 108;
   static constexpr int kPartyInfoChunk = 109;
   static constexpr int kTeleportChunk = 110;
@@ -101,6 +105,9 @@ class TZetgSaveData {
   // Adds a live-state object; raises when its chunk id is outside 100..114
   // (and not kNotSaved) or already taken.
   void Register(TLiveObject object);
+  // Frees the object registered for a chunk and forgets it (a stand-in can
+  // then take the chunk); nothing for a chunk not registered.
+  void Unregister(int chunkId);
   // The field scene's transfer used by NewGame (not owned; null for none).
   void SetFieldTransfer(TZetgFieldTransfer* transfer) { fieldTransfer_ = transfer; }
   // Where the header takes the party's leader and faces from (empty: no members).

@@ -33,6 +33,9 @@ class TZetgPartyInfo;
 // The troop of the current battle and its monsters.
 class TZetgMonster;
 class TZetgMonsterItem;
+// The party on the map and the three vehicles.
+class TZetgParty;
+class TZetgShip;
 
 // A companion of the map camera (the parallax background, the pictures, the
 // weather). The distances are the camera's requested move in 1/16 pixel,
@@ -273,6 +276,27 @@ class TZetgMessagePort {
   virtual std::string PopPooledLine() = 0;
 };
 
+// What a random encounter hands to the battle.
+struct TZetgEncounterSetup {
+  int32_t TroopId = 0;
+  int32_t Placement = 0;
+  int32_t Condition = 0;           // 0 normal
+  std::string BackgroundName;      // folder "Backdrop"
+  int32_t Terrain = 0;
+  bool EscapeAllowed = true;
+  bool DefeatSurvivable = false;   // false: game over
+  bool EventBattle = false;
+  int32_t ResultVariable = 0;      // 0: none
+  bool FirstStrike = false;
+};
+
+// How the party starts a random encounter; the field scene provides it.
+class TZetgEncounterStarter {
+ public:
+  virtual ~TZetgEncounterStarter() = default;
+  virtual void StartEncounter(const TZetgEncounterSetup& setup) = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -295,6 +319,8 @@ struct TZetgWorldLinks {
   TZetgScriptHost* ScriptHost = nullptr;
   // Null: no message window (message commands raise, waits on it pass).
   TZetgMessagePort* MessagePort = nullptr;
+  // Null: a drawn encounter starts nothing.
+  TZetgEncounterStarter* Encounter = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;
@@ -312,5 +338,10 @@ extern TZetgPlayer* ZetgPlayer;
 extern TZetgPartyInfo* ZetgPartyInfo;
 // The troop of the current battle, created by the save data (not saved).
 extern TZetgMonster* ZetgMonster;
+// The party on the map and the boat, ship and airship, created by the save data.
+extern TZetgParty* ZetgParty;
+extern TZetgShip* ZetgBoat;
+extern TZetgShip* ZetgShip;
+extern TZetgShip* ZetgAirship;
 
 }  // namespace kestrel

@@ -58,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   input.WriteBuffer(data + 1, size - 1);
   if ((data[0] & 4) != 0) {
-    // Empty screen, picture, hero, party, teleport, map, panorama, interpreter
-    // and common-event chunks complete the save.
-    const uint8_t emptyWorld[] = {102, 1, 0, 103, 1, 0, 108, 1, 0, 109, 1, 0, 110, 1, 0,
-                                  111, 1, 0, 112, 1, 0, 113, 1, 0, 114, 1, 0};
-    input.WriteBuffer(emptyWorld, sizeof emptyWorld);
+    // Empty chunks 102..114 (screen, pictures, party, vehicles, heroes, party
+    // record, teleport, map, panorama, interpreter, common events) complete
+    // the save.
+    std::vector<uint8_t> emptyWorld;
+    for (uint8_t id = 102; id <= 114; ++id) emptyWorld.insert(emptyWorld.end(), {id, 1, 0});
+    input.WriteBuffer(emptyWorld.data(), emptyWorld.size());
   }
   input.SetPosition(0);
   saveData.HeaderOnly = (data[0] & 1) != 0;

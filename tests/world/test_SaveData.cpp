@@ -109,6 +109,9 @@ class SaveDataTest : public ::testing::Test {
  protected:
   SaveDataTest() {
     ZetgSystem->SetAudio(&audio);
+    // Probes stand in for the party and the boat.
+    saveData.Unregister(104);
+    saveData.Unregister(105);
     saveData.Register({105, &boat, [this] { boat.Clear(); }, [this] { log.push_back("after 105"); },
                        [this] { log.push_back("after load"); }, nullptr});
     saveData.Register({104, &party, [this] { party.Clear(); }, nullptr, nullptr, nullptr});
@@ -153,7 +156,7 @@ TEST_F(SaveDataTest, SaveAndLoadRoundTripEveryRegisteredObject) {
   const auto chunks = ContainerChunks(FileBytes(path));
   std::vector<int> ids;
   for (const auto& chunk : chunks) ids.push_back(chunk.first);
-  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 103, 104, 105, 108, 109, 110, 111, 112, 113, 114}));
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114}));
   EXPECT_EQ(chunks[1].second, systemBytes);  // the system chunk byte for byte
   EXPECT_GT(ZetgSaveHeader->Timestamp, 40000.0);
   EXPECT_NEAR(ZetgSaveHeader->Timestamp, NowAsDateTime(), 1.0 / 24);
