@@ -68,6 +68,14 @@ int32_t WrapInto(int32_t v, int32_t size) {
 
 }  // namespace
 
+int32_t DungeonEventAnchors(int32_t eventCount) { return std::clamp(eventCount, 0, dungeon_limits::kMaxAnchors); }
+
+int32_t DungeonAnchorCount(int32_t width, int32_t height, int32_t eventCount) {
+  const int64_t size = std::max(int64_t{width}, int64_t{0}) + std::max(int64_t{height}, int64_t{0});
+  const auto extra = static_cast<int32_t>(std::min<int64_t>(size / 100, dungeon_limits::kMaxAnchors));
+  return extra + DungeonEventAnchors(eventCount) + 5;
+}
+
 // --- Autotile placement
 
 void TZetMapLayer::PlaceAutotile(int32_t x, int32_t y, int32_t tile, uint8_t mask, bool apply) {
@@ -242,9 +250,8 @@ class DungeonBuilder {
 
 void DungeonBuilder::MakeAnchors(const TZetMapTree* mapTree, const TZetEvent* events, int32_t partyX,
                                  int32_t partyY) {
-  const int32_t eventCount = std::min(events != nullptr ? events->Count() : 0, dungeon_limits::kMaxAnchors);
-  const int32_t extra = std::min((w_ + h_) / 100, dungeon_limits::kMaxAnchors);
-  const int32_t count = extra + eventCount + 5;
+  const int32_t eventCount = DungeonEventAnchors(events != nullptr ? events->Count() : 0);
+  const int32_t count = DungeonAnchorCount(w_, h_, eventCount);
   anchors_.assign(static_cast<size_t>(count), Point{0, 0});
   for (int32_t i = 0; i < eventCount; ++i) {
     const TZetEventItem* event = events->GetByIndex(i);

@@ -30,8 +30,16 @@ extern const std::array<uint8_t, 50> BitsOfShape;
 // Limits of the dungeon generator, far beyond any real map, so that a damaged
 // map file cannot make it run for minutes.
 namespace dungeon_limits {
-// Anchors beyond this many (events, then the rest) are left out.
+// Events beyond this many get no anchor, and a map this long gets no more
+// random anchors for its size.
 constexpr int32_t kMaxAnchors = 10000;
 }  // namespace dungeon_limits
+
+// The events that get an anchor of their own on a generated map.
+int32_t DungeonEventAnchors(int32_t eventCount);
+// The number of anchors the generator lays on a map of this size with this
+// many events: one per event, one per 100 of width + height, and 5 more
+// (the party, the three vehicles and one at random).
+int32_t DungeonAnchorCount(int32_t width, int32_t height, int32_t eventCount);
 
 }  // namespace kestrel
