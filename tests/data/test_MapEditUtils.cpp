@@ -298,6 +298,19 @@ TEST(MapEditUtils, UpperLayerDecorationsFollowTheObjectOptions) {
       EXPECT_GT(laid.size(), object1.size()) << "objects 2 and 3 appear with their options";
     }
   }
+  // A decoration whose first tiles are empty is tested against empty tiles,
+  // which anchors do not stop; the party's cell still stays free.
+  std::array<uint16_t, 18> sparse = tiles;
+  sparse[6] = sparse[7] = sparse[8] = TZetMap::kUpperDefaultTile;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    TZetMap map(2);
+    map.UpperObject2 = false;
+    map.UpperObject3 = false;
+    map.UpperLayer.Resize(40, 30);
+    RandomSeed(seed);
+    map.UpperLayer.GenerateDungeon(true, 3, sparse, nullptr, nullptr, party.x, party.y);
+    EXPECT_EQ(map.UpperLayer.GetTile(party.x, party.y), map.UpperLayer.DefaultTile) << "seed " << seed;
+  }
   // Other layouts leave the upper layer empty.
   TZetMap map(2);
   map.UpperLayer.Resize(20, 15);
