@@ -157,7 +157,9 @@ enum GeneratorSlot {
   kObject3 = 14,
 };
 
-constexpr int32_t kUntouched = 32767;    // room mark of a cell no path or room reached
+// Room marks are 30000 + the path's number, in 32 bits so that any number of
+// anchors fits; untouched cells carry a value no mark can take.
+constexpr int32_t kUntouched = -1;
 constexpr int32_t kFirstRoomMark = 30000;
 
 struct Point {
