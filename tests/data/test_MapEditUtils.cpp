@@ -274,6 +274,41 @@ TEST(MapEditUtils, GeneratedMapsKeepAnchorsOnConnectedFloorInsideASolidBorder) {
   }
 }
 
+TEST(MapEditUtils, AMapOfWidthPlusHeight240WithThreeEventsHasTenAnchors) {
+  // A layout number the generator does not know lays floor only around the
+  // anchors, so each anchor shows as a lone 3 x 3 island of floor.
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    TZetMap map(4);
+    map.LowerLayer.Resize(120, 120);
+    for (int32_t i = 1; i <= 3; ++i) {
+      TZetEventItem* event = map.Events.Append();
+      event->X = 30 * i;
+      event->Y = 30 * i;
+    }
+    RandomSeed(seed);
+    map.LowerLayer.GenerateDungeon(false, 9, DungeonTiles(), nullptr, &map.Events, -1, -1);
+    // Count the islands (a solid border cuts the ones at the edge).
+    std::vector<char> seen(120 * 120, 0);
+    int islands = 0;
+    for (int32_t i = 0; i < 120 * 120; ++i) {
+      if (seen[static_cast<size_t>(i)] || !IsFloor(map.LowerLayer.Tiles()[static_cast<size_t>(i)])) continue;
+      ++islands;
+      std::vector<Cell> open = {{i % 120, i / 120}};
+      seen[static_cast<size_t>(i)] = 1;
+      while (!open.empty()) {
+        const Cell p = open.back();
+        open.pop_back();
+        for (const Cell& n : {Cell{p.x + 1, p.y}, Cell{p.x - 1, p.y}, Cell{p.x, p.y + 1}, Cell{p.x, p.y - 1}}) {
+          if (!IsFloor(map.LowerLayer.GetTile(n.x, n.y)) || seen[static_cast<size_t>(n.x + n.y * 120)]) continue;
+          seen[static_cast<size_t>(n.x + n.y * 120)] = 1;
+          open.push_back(n);
+        }
+      }
+    }
+    EXPECT_EQ(islands, 10) << "seed " << seed;
+  }
+}
+
 TEST(MapEditUtils, UpperLayerDecorationsFollowTheObjectOptions) {
   const std::array<uint16_t, 18> tiles = DungeonTiles();
   const std::set<int32_t> object1 = {tiles[6], tiles[7], tiles[8], tiles[9]};
