@@ -43,12 +43,12 @@ namespace {
 
 constexpr int32_t kFirstLowerTile = 5000;  // ids below are autotiles (with a shape)
 constexpr int32_t kShapesPerAutotile = 50;
-constexpr int32_t kWaterCornerStep = 50;   // water: base + 50 x corner variant + shape
-constexpr int kLastWaterIndex = 2;         // table indexes 0..2 are the three waters
-constexpr int kFirstAutotileIndex = 6;     // below: water and animated tiles, which join each other
+constexpr int32_t kWaterCornerStep = 50;  // water: base + 50 x corner variant + shape
+constexpr int kLastWaterIndex = 2;        // table indexes 0..2 are the three waters
+constexpr int kFirstAutotileIndex = 6;    // below: water and animated tiles, which join each other
 
-// The eight neighbours in bit order, with the mask a neighbour recomputes
-// when the cell between them changes (the bits that face that cell).
+// The eight neighbours of a cell in bit order, each with the bits of its own
+// shape that face the cell: the ones it recomputes when the cell changes.
 struct Neighbour {
   int32_t dx, dy;
   uint8_t bit;
@@ -80,6 +80,7 @@ int32_t DungeonAnchorCount(int32_t width, int32_t height, int32_t eventCount) {
 
 void TZetMapLayer::PlaceAutotile(int32_t x, int32_t y, int32_t tile, uint8_t mask, bool apply) {
   if (x < 0 || x >= width_ || y < 0 || y >= height_ || tile < 0) return;
+  // Shape 49 stands for the plain autotile.
   if (tile < kFirstLowerTile && tile % kShapesPerAutotile == 49) tile -= 49;
   if (!apply) return;
 
@@ -113,6 +114,7 @@ void TZetMapLayer::PlaceAutotile(int32_t x, int32_t y, int32_t tile, uint8_t mas
       lr = (bits & autotile_bits::kLowerRight) == 0;
       ll = (bits & autotile_bits::kLowerLeft) == 0;
     } else {
+      // Beyond the edge of the layer (index -1) counts as shallow water too.
       const auto shallow = [&](int i) { return neighbourIndex[i] < kLastWaterIndex; };
       ul = shallow(0), ur = shallow(1), lr = shallow(2), ll = shallow(3);
       l = shallow(4), a = shallow(5), r = shallow(6), b = shallow(7);
@@ -281,7 +283,9 @@ void DungeonBuilder::MakeAnchors(const TZetMapTree* mapTree, const TZetEvent* ev
     hasParty_ = true;
     anchors_[static_cast<size_t>(eventCount)] = party_;
   }
-  for (int32_t j = 0; j < count; ++j) std::swap(anchors_[static_cast<size_t>(j)], anchors_[static_cast<size_t>(Random(count))]);
+  for (int32_t j = 0; j < count; ++j) {
+    std::swap(anchors_[static_cast<size_t>(j)], anchors_[static_cast<size_t>(Random(count))]);
+  }
 }
 
 // One try of a 2 x 2 decoration at (x, y): tiles first..first+3 (upper-left,
