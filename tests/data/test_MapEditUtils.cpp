@@ -25,6 +25,10 @@ constexpr uint16_t kAutotile = 4000;   // table index 6
 constexpr uint16_t kLinked = 4050;     // table index 7, joins index 6 in the graphic below
 constexpr uint16_t kDeepWater = 2000;  // the third water
 
+struct Cell {
+  int32_t x, y;
+};
+
 // A tile-set graphic in which autotile 7 joins autotile 6.
 class JoiningChipSet : public MapChipSetGraphic {
  public:
@@ -89,15 +93,25 @@ TEST(MapEditUtils, BlockOfAutotileTakesEdgeAndCornerShapes) {
 TEST(MapEditUtils, WaterTakesCornerVariantsFromTheThirdWater) {
   auto map = MapWithGraphic();
   TZetMapLayer& layer = map->LowerLayer;
-  Prepare(layer, 3, 3, kGrass);
-  layer.SetTile(0, 0, kDeepWater);
-  layer.SetTile(1, 0, kDeepWater);
-  layer.SetTile(0, 1, kDeepWater);
-  layer.AutotileBase = 0;
-  layer.PlaceAutotile(1, 1, 0, autotile_bits::kAll, true);
-  // Different: upper-right, lower-right, lower-left, right, below (shape
-  // 38); corner 1 for the deep water to the upper left.
-  EXPECT_EQ(layer.GetTile(1, 1), 38 + 50);
+  struct CornerCase {
+    std::vector<Cell> deep;  // cells of the third water around the centre
+    int32_t expected;
+  };
+  const CornerCase cases[] = {
+      // Different: upper-right, lower-right, lower-left, right, below (shape
+      // 38); corner 1 for the deep water to the upper left.
+      {{{0, 0}, {1, 0}, {0, 1}}, 38 + 50 * 1},
+      // Without the left cell there is no corner (shape 44).
+      {{{0, 0}, {1, 0}}, 44},
+      // Deep water all around: shape 0 with all four corners.
+      {{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, 50 * 15},
+  };
+  for (const CornerCase& c : cases) {
+    Prepare(layer, 3, 3, kGrass);
+    for (const Cell& d : c.deep) layer.SetTile(d.x, d.y, kDeepWater);
+    layer.PlaceAutotile(1, 1, 0, autotile_bits::kAll, true);
+    EXPECT_EQ(layer.GetTile(1, 1), c.expected) << c.deep.size() << " deep cells";
+  }
 
   // Deep water takes the corner where the shallow waters meet it.
   Prepare(layer, 3, 3, kGrass);
@@ -162,10 +176,6 @@ bool IsFloor(int32_t tile) {
   const int idx = TileIdToIndex(tile);
   return idx == TileIdToIndex(kFloor) || idx == TileIdToIndex(kFloorA) || idx == TileIdToIndex(kFloorB);
 }
-
-struct Cell {
-  int32_t x, y;
-};
 
 struct Case {
   int32_t mode;
