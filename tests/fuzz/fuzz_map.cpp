@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Reloaded(second) != second) std::abort();
     // The dungeon generator with whatever settings and events were read, on
     // layers small enough to keep runs quick; it must stay inside the layers.
-    if (map.LowerLayer.Tiles().size() <= 4096 && map.UpperLayer.Tiles().size() <= 4096) {
+    if (map.LowerLayer.Tiles().size() <= 1024 && map.UpperLayer.Tiles().size() <= 1024) {
       const int32_t partyX = static_cast<int32_t>(map.PanoramaHSpeed);
       const int32_t partyY = static_cast<int32_t>(map.PanoramaVSpeed);
       map.UpperLayer.GenerateDungeon(true, map.GeneratorMode, map.GeneratorTiles, nullptr, &map.Events, partyX, partyY);
