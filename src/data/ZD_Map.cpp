@@ -71,11 +71,6 @@ void TZetMapLayer::SetTile(int32_t x, int32_t y, uint16_t id) {
   tiles_[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width_)] = id;
 }
 
-void TZetMapLayer::GenerateDungeon(bool, int32_t, const std::array<uint16_t, 18>&, const TZetMapTree*,
-                                   const TZetEvent*, int32_t, int32_t) {
-  RaiseStr(strings::kDungeonNotSupported);
-}
-
 // --- TZetBaseMapUnit
 
 void TZetBaseMapUnit::LoadFromFile(const std::string& path) {

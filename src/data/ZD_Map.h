@@ -20,7 +20,6 @@ class TZetMapTree;
 
 namespace strings {
 constexpr int kMapLayerTooLarge = 65190;
-constexpr int kDungeonNotSupported = 65191;
 }  // namespace strings
 
 // The header of a map file.
@@ -48,11 +47,23 @@ class TZetMapLayer {
   int32_t GetTile(int32_t x, int32_t y) const;
   // Sets a cell; ignored outside the layer (no wrapping).
   void SetTile(int32_t x, int32_t y, uint16_t id);
-  // Rebuilds the layer with the random dungeon generator; not supported yet:
-  // always raises the not-supported message.
-  [[noreturn]] void GenerateDungeon(bool isUpper, int32_t mode, const std::array<uint16_t, 18>& tiles,
-                                    const TZetMapTree* mapTree, const TZetEvent* events, int32_t partyX,
-                                    int32_t partyY);
+  // Sets the cell to `tile` with the shape its eight neighbours give it:
+  // the neighbour bits in `mask` are recomputed, the others kept from the
+  // shape `tile` already carries. Nothing outside the layer or when `apply`
+  // is false.
+  void PlaceAutotile(int32_t x, int32_t y, int32_t tile, uint8_t mask, bool apply);
+  // PlaceAutotile after bringing x and y into range on wrapping axes.
+  void PlaceAutotileWrapped(int32_t x, int32_t y, int32_t tile, uint8_t mask, bool apply);
+  // Lays AutotileBase at the cell with every neighbour bit recomputed, then
+  // refreshes the shapes of its eight neighbours toward it.
+  void PlaceAutotileAt(int32_t x, int32_t y);
+  // Rebuilds the layer with the random dungeon generator: rooms and passages
+  // on the lower layer (isUpper false) around anchors at the events, the
+  // vehicles that start on the owner map and the party (partyX below 0: no
+  // party), or decorations on the upper layer. `tiles` are the map's
+  // GeneratorTiles; the other settings come from the owner map.
+  void GenerateDungeon(bool isUpper, int32_t mode, const std::array<uint16_t, 18>& tiles,
+                       const TZetMapTree* mapTree, const TZetEvent* events, int32_t partyX, int32_t partyY);
 
   int32_t Width() const { return width_; }    // in tiles
   int32_t Height() const { return height_; }  // in tiles

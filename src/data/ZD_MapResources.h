@@ -4,6 +4,7 @@
 // without graphics.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kestrel {
@@ -18,6 +19,9 @@ class MapChipSetGraphic {
   // Binds the graphic to a tile-set record (not owned); the graphic loads its
   // picture from the record's graphic name.
   virtual void SetChipSet(TZetChipSetItem* chipSet) = 0;
+  // The first autotile (6..17) that joins autotile `index` in the bound
+  // graphic, -1 when none or when index is outside 0..17; 0 for 0..5.
+  virtual int32_t LinkedAutoTile(int index) const = 0;
 };
 
 // The cache of character sheets used by the current map's events.

@@ -55,7 +55,7 @@ class TZetChipSetGraphic : public MapChipSetGraphic {
   void LoadGraphic(const std::string& name);
   // The first autotile (6..17) whose corner piece matches autotile `index`'s,
   // -1 when none or when index is outside 0..17; 0 for indexes 0..5.
-  int32_t LinkedAutoTile(int index) const;
+  int32_t LinkedAutoTile(int index) const override;
   // Index 0 of the sheet becomes see-through, and wholly see-through tiles are skipped.
   void SetTransparent(bool transparent);
   // Opacity 255 - 30*level (the map events' transparency levels).

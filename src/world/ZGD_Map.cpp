@@ -394,8 +394,9 @@ void TZetgMap::EnterPartyMap(bool clearFirst) {
     for (int slot : kUpperPassSlots) upperTiles[static_cast<size_t>(slot)] = CurrentMap->GeneratorTile(slot);
     std::array<uint16_t, TZetMap::kGeneratorTileCount> lowerTiles{};
     for (int slot : kLowerPassSlots) lowerTiles[static_cast<size_t>(slot)] = CurrentMap->GeneratorTile(slot);
+    // The upper pass gets the party's cell too, so that no decoration covers it.
     CurrentMap->UpperLayer.GenerateDungeon(true, CurrentMap->GeneratorMode, upperTiles, MapTree, &CurrentMap->Events,
-                                           -1, -1);
+                                           party->X(), party->Y());
     CurrentMap->LowerLayer.GenerateDungeon(false, CurrentMap->GeneratorMode, lowerTiles, MapTree,
                                            &CurrentMap->Events, party->X(), party->Y());
   }

@@ -71,6 +71,7 @@ class RecordingChipSet : public MapChipSetGraphic {
     log_.boundChipSet = chipSet;
     log_.calls.push_back("bind");
   }
+  int32_t LinkedAutoTile(int) const override { return -1; }
 
  private:
   GraphicsLog& log_;
@@ -479,15 +480,6 @@ TEST(ZD_Map, DeleteTempMapStaysInThePrivateFolderAndFollowsNoLink) {
   std::filesystem::create_symlink(tmp.Path() + "elsewhere", tmp.Path() + "TAMBER_TEMP-" + std::to_string(getuid()));
   map.DeleteTempMap(4);
   EXPECT_TRUE(std::filesystem::exists(outside));
-}
-
-TEST(ZD_Map, DungeonGenerationIsNotSupportedYet) {
-  TZetMap map;
-  try {
-    map.LowerLayer.GenerateDungeon(false, 0, map.GeneratorTiles, nullptr, &map.Events, -1, -1);
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.what(), LoadStr(strings::kDungeonNotSupported));
-  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the map reader (as a record stream or as a map
 // file with its header), reads tiles everywhere around the layers, and checks
 // that what loaded saves and reloads to the same bytes once the map's size
-// and its layers agree.
+// and its layers agree; then runs the dungeon generator on small layers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // second on every save must be stable.
     const std::vector<uint8_t> second = Reloaded(Save(map));
     if (Reloaded(second) != second) std::abort();
+    // The dungeon generator with whatever settings and events were read, on
+    // layers small enough to keep runs quick; it must stay inside the layers.
+    if (map.LowerLayer.Tiles().size() <= 1024 && map.UpperLayer.Tiles().size() <= 1024) {
+      const int32_t partyX = static_cast<int32_t>(map.PanoramaHSpeed);
+      const int32_t partyY = static_cast<int32_t>(map.PanoramaVSpeed);
+      map.UpperLayer.GenerateDungeon(true, map.GeneratorMode, map.GeneratorTiles, nullptr, &map.Events, partyX, partyY);
+      map.LowerLayer.GenerateDungeon(false, map.GeneratorMode, map.GeneratorTiles, nullptr, &map.Events, partyX,
+                                     partyY);
+      ProbeLayer(map.LowerLayer);
+      ProbeLayer(map.UpperLayer);
+    }
   } catch (const kestrel::Exception&) {
   }
   return 0;

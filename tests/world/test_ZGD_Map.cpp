@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/ErrorMessage.h"
+#include "data/GameRandom.h"
 #include "data/ZD_ChipSet.h"
 #include "data/ZD_Map.h"
 #include "data/ZD_MapTree.h"
@@ -367,6 +368,27 @@ TEST_F(MapTest, EnteringLoadsTheMapCentresTheCameraAndRebuildsTheEvents) {
   }
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(current.ID, 1);
+}
+
+TEST_F(MapTest, EnteringAGeneratedMapRebuildsBothLayersAroundTheParty) {
+  WriteMap(1, 40, 30, TZetMap::kScrollNone, [](TZetMap& file) {
+    file.GeneratorEnabled = true;
+    file.GeneratorMode = 3;
+    file.GeneratorTiles = {kWall, kFromBelow, kFromBelow, kOpen, kOpen, kOpen};
+    for (size_t i = 6; i < file.GeneratorTiles.size(); ++i) {
+      file.GeneratorTiles[i] = static_cast<uint16_t>(kUpperWall + static_cast<int32_t>(i % 4));
+    }
+    file.Events.GetOrAdd(3)->X = 20;
+    file.Events.GetOrAdd(3)->Y = 25;
+  });
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    RandomSeed(seed);
+    Enter(1, 12, 7);
+    EXPECT_EQ(current.LowerLayer.GetTile(12, 7), kOpen) << "seed " << seed;
+    EXPECT_EQ(current.UpperLayer.GetTile(12, 7), kEmpty) << "no decoration on the party, seed " << seed;
+    EXPECT_EQ(current.LowerLayer.GetTile(20, 25), kOpen);
+    EXPECT_EQ(current.LowerLayer.GetTile(0, 10), kWall) << "the solid border";
+  }
 }
 
 TEST_F(MapTest, TileSetOverrideDrivesPassabilityAndTheGraphicAcrossMapsAndSaves) {

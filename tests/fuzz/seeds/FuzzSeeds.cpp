@@ -172,6 +172,25 @@ void WriteRecordSeeds() {
     Write("fuzz_map", "record", Selected(0, record));
     Write("fuzz_map", "file", Selected(1, test::MapFileBytes(record)));
   }
+  {
+    // A small generated cave map with events at its edges.
+    TZetMap map(1);
+    map.Width = 24;
+    map.Height = 18;
+    map.LowerLayer.Resize(24, 18);
+    map.UpperLayer.Resize(24, 18);
+    map.GeneratorEnabled = true;
+    map.GeneratorMode = 1;
+    map.PassageWidth = 1;
+    map.PanoramaHSpeed = 4;
+    map.PanoramaVSpeed = 9;
+    for (size_t i = 0; i < map.GeneratorTiles.size(); ++i) {
+      map.GeneratorTiles[i] = static_cast<uint16_t>(i < 6 ? 4000 + 50 * i : 10000 + i);
+    }
+    map.Events.GetOrAdd(1)->X = 23;
+    map.Events.GetOrAdd(2)->Y = 17;
+    Write("fuzz_map", "generated", Selected(0, Saved(map)));
+  }
   Write("fuzz_system_records", "system", Selected(0, Saved(TZetSystem())));
   Write("fuzz_system_records", "vocabulary", Selected(1, Saved(TZetVocabulary())));
   Write("fuzz_system_records", "tile-sets", Selected(2, TwoItemList<TZetChipSet>()));
