@@ -130,7 +130,6 @@ void CmdMemorizeLocation(Scripter&, Frame&, const Line& line) {
   system.SetVariable(line.Param(0), party.MapId());
   system.SetVariable(line.Param(1), party.X());
   system.SetVariable(line.Param(2), party.Y());
-  RefreshPages();
 }
 
 void CmdRecallLocation(Scripter& scripter, Frame&, const Line& line) {
@@ -189,14 +188,12 @@ void CmdGetTerrainId(Scripter&, Frame&, const Line& line) {
   const TZetgMap& map = Map();
   const TZetChipSetItem* chipSet = map.ChipSet();
   System().SetVariable(line.Param(3), chipSet != nullptr ? chipSet->TerrainOf(map.LowerTileAt(x, y)) : 0);
-  RefreshPages();
 }
 
 void CmdGetEventId(Scripter&, Frame&, const Line& line) {
   int32_t x = 0, y = 0;
   Coordinates(line.Param(0), line.Param(1), line.Param(2), x, y);
   System().SetVariable(line.Param(3), Map().EventIdAt(x, y));
-  RefreshPages();
 }
 
 // --- Screen
@@ -270,7 +267,8 @@ void CmdShowPicture(Scripter&, Frame&, const Line& line) {
   if (picture == nullptr) return;
   int32_t x = 0, y = 0;
   Coordinates(line.Param(1), line.Param(2), line.Param(3), x, y);
-  const int32_t bottom = line.ParamCount() > 15 ? line.Param(14) : line.Param(6);
+  // The bottom transparency is there whenever the line reaches p14.
+  const int32_t bottom = line.ParamCount() > 14 ? line.Param(14) : line.Param(6);
   picture->Show(line.Text, x, y, line.Param(4) != 0, line.Param(5), line.Param(6), bottom, line.Param(7) != 0,
                 line.Param(8), line.Param(9), line.Param(10), line.Param(11), line.Param(12), line.Param(13));
 }

@@ -5,6 +5,7 @@
 
 #include "data/ErrorMessage.h"
 #include "world/ScripterFixtures.h"
+#include "world/ZGD_Picture.h"
 #include "world/ZGD_Screen.h"
 #include "world/ZGD_ScripterMap.h"
 
@@ -308,6 +309,26 @@ TEST_F(ScripterMapTest, SoundsMusicTargetsAndPermissions) {
 
   Exec({{11950}});
   EXPECT_EQ(world.system.SceneId, 1);
+}
+
+TEST_F(ScripterMapTest, PictureBottomTransparencyIsReadWhenTheLineReachesIt) {
+  TZetgPicture pictures;
+  ScopedGlobal<TZetgPicture> picturesScope{ZetgPicture, &pictures};
+  // Show: p14 is the bottom transparency as soon as the line has 15 parameters.
+  Exec({{11110, 0, {1, 0, 10, 20, 0, 100, 10, 0, 100, 100, 100, 100, 0, 0, 70}}});
+  EXPECT_EQ(pictures.Items(1)->BottomTransparency, 70.0);
+  EXPECT_EQ(pictures.Items(1)->TopTransparency, 10.0);
+  Exec({{11110, 0, {2, 0, 10, 20, 0, 100, 30, 0, 100, 100, 100, 100, 0, 0}}});
+  EXPECT_EQ(pictures.Items(2)->BottomTransparency, 30.0);
+  // Move: p16, after the duration and the wait flag.
+  Exec({{11120, 0, {1, 0, 10, 20, 0, 100, 20, 0, 100, 100, 100, 100, 0, 0, 1, 1}}});
+  EXPECT_EQ(pictures.Items(1)->TargetBottomTransparency, 20);
+  EXPECT_EQ(world.scripter.WaitCounter, 6);
+  Exec({{11120, 0, {1, 0, 10, 20, 0, 100, 20, 0, 100, 100, 100, 100, 0, 0, 1, 0, 90}}});
+  EXPECT_EQ(pictures.Items(1)->TargetBottomTransparency, 90);
+  // Numbers outside the list are ignored.
+  Exec({{11130, 0, {51}}, {11130, 0, {1}}});
+  EXPECT_TRUE(pictures.Items(1)->Name.empty());
 }
 
 TEST_F(ScripterMapTest, EraseAndShowScreenHideTheMessageWindow) {
