@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/ErrorMessage.h"
+#include "world/PartyFixtures.h"
 #include "world/ScripterFixtures.h"
 #include "world/ZGD_Picture.h"
 #include "world/ZGD_Screen.h"
@@ -346,6 +347,47 @@ TEST_F(ScripterMapTest, EraseAndShowScreenHideTheMessageWindow) {
   field.brightness = 0;
   Exec({{11010, 0, {4}}, {11020, 0, {5}}});
   EXPECT_EQ(field.calls, (std::vector<int32_t>{-103, 5}));
+}
+
+// Runs one line's command in an interpreter of its own.
+void RunLine(TZetgBaseScripter& scripter, const L& l) {
+  scripter.StartScript(0, Script({l}));
+  TZetgScriptData& frame = scripter.TopFrame();
+  const TZetEventScriptLine line = frame.Script.At(frame.Pc++);
+  scripter.Dispatch(frame, line);
+}
+
+TEST(ScripterMapParty, PanWaitsForThePanAndBoardingUsesThePartysVehicleAction) {
+  PartyWorld world;
+  TZetgScripter scripter;
+  world.Place(10, 7);
+  RunLine(scripter, {11060, 0, {0}});
+  EXPECT_FALSE(world.party().CameraFollows);
+  RunLine(scripter, {11060, 0, {1}});
+  EXPECT_TRUE(world.party().CameraFollows);
+  RunLine(scripter, {11060, 0, {2, 1, 3, 4, 1}});
+  EXPECT_EQ(scripter.WaitCounter, 24);
+  world.Frames(24);
+  // Already there: no wait at all.
+  scripter.WaitCounter = 0;
+  RunLine(scripter, {11060, 0, {2, 1, 0, 4, 1}});
+  EXPECT_EQ(scripter.WaitCounter, 0);
+  RunLine(scripter, {11060, 0, {3, 0, 0, 4, 0}});
+  EXPECT_EQ(scripter.WaitCounter, 0);
+  EXPECT_GT(world.party().PanFramesLeft(), 0);
+
+  // Music: played, memorized, and played again from the start.
+  world.hero.audio.calls.clear();
+  RunLine(scripter, {11510, 0, {0, 90, 100, 50}, "Town"});
+  EXPECT_EQ(ZetgSystem->CurrentMusic.Name, "Town");
+  EXPECT_EQ(std::count(world.hero.audio.calls.begin(), world.hero.audio.calls.end(), "play Town"), 1);
+  RunLine(scripter, {11530});
+  EXPECT_EQ(ZetgSystem->MemorizedMusic.Name, "Town");
+  RunLine(scripter, {11510, 0, {0, 90, 100, 50}, "Cave"});
+  ZetgSystem->MemorizedMusic.FadeIn = 500;
+  RunLine(scripter, {11540});
+  EXPECT_EQ(ZetgSystem->CurrentMusic.Name, "Town");
+  EXPECT_EQ(ZetgSystem->MemorizedMusic.FadeIn, 0);
 }
 
 }  // namespace
