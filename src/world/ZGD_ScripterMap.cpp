@@ -199,7 +199,7 @@ void CmdGetEventId(Scripter&, Frame&, const Line& line) {
 // --- Screen
 
 void HideMessageWindow() {
-  if (ZetgWorld.MessagePort != nullptr && ZetgWorld.MessagePort->Visible()) ZetgWorld.MessagePort->Close();
+  if (ZetgWorld.MessagePort != nullptr) ZetgWorld.MessagePort->Hide();
 }
 
 void CmdEraseScreen(Scripter&, Frame&, const Line& line) {
