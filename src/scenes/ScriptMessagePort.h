@@ -18,6 +18,7 @@ class TZetScriptMessagePort : public TZetgMessagePort {
   void Open() override { window_.Open(); }
   void OpenSingleLine() override { window_.OpenSingleLine(); }
   void Close() override { window_.Close(); }
+  void Hide() override { window_.Hide(); }
   void AddLine(const std::string& text) override { window_.AddLine(text); }
   void AddChoice(const std::string& text) override { window_.AddChoice(text); }
   void SetCancelValue(int32_t value) override { window_.CancelValue = value; }

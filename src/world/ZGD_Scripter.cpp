@@ -15,6 +15,7 @@
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_ScripterCommands.h"
+#include "world/ZGD_ScripterMap.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel {
@@ -57,6 +58,7 @@ struct TCommandTable {
     handlers[0] = &CmdEndOfList;
     RegisterControlFlowCommands(handlers);
     RegisterMessageCommands(handlers);
+    RegisterMapCommands(handlers);
   }
 };
 

@@ -261,6 +261,8 @@ class TZetgMessagePort {
   virtual void Open() = 0;
   virtual void OpenSingleLine() = 0;
   virtual void Close() = 0;
+  // Closes at once, without the closing animation.
+  virtual void Hide() { Close(); }
   virtual void AddLine(const std::string& text) = 0;
   virtual void AddChoice(const std::string& text) = 0;
   // 0: Cancel does nothing; n: Cancel answers n - 1.
