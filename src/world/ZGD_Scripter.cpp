@@ -57,6 +57,7 @@ struct TCommandTable {
     handlers[0] = &CmdEndOfList;
     RegisterControlFlowCommands(handlers);
     RegisterMessageCommands(handlers);
+    RegisterPartyCommands(handlers);
   }
 };
 
