@@ -1,6 +1,7 @@
 #include "world/ZGD_Scripter.h"
 
 #include <algorithm>
+#include <exception>
 #include <array>
 
 #include "data/AssertionFailure.h"
@@ -68,6 +69,17 @@ TCommandTable& Table() {
 
 bool ValidCode(int32_t code) { return code >= 0 && code < kCodeLimit; }
 
+// Runs the gathered page refresh when a driver returns, whichever way it leaves.
+struct TPageRefreshOnExit {
+  TPageRefreshOnExit() = default;
+  TPageRefreshOnExit(const TPageRefreshOnExit&) = delete;
+  TPageRefreshOnExit& operator=(const TPageRefreshOnExit&) = delete;
+  // Not while an error unwinds: the refresh stays pending for the next flush.
+  ~TPageRefreshOnExit() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) FlushPageRefresh();
+  }
+};
+
 TZetgScriptHost& Host() {
   static TZetgScriptHost none;
   return ZetgWorld.ScriptHost != nullptr ? *ZetgWorld.ScriptHost : none;
@@ -88,6 +100,24 @@ void RefreshAllPages() {
 }
 
 }  // namespace
+
+// --- Gathered page refreshes
+
+namespace {
+bool gPageRefreshPending = false;
+}  // namespace
+
+void RequestPageRefresh() { gPageRefreshPending = true; }
+
+void FlushPageRefresh() {
+  if (!gPageRefreshPending) return;
+  gPageRefreshPending = false;
+  RefreshAllPages();
+}
+
+bool GathersPageRefresh(int32_t code) {
+  return code == 10210 || code == 10220 || code == 10230 || code == 10320;
+}
 
 // --- The command table
 
@@ -407,6 +437,7 @@ void TZetgBaseScripter::ExpectInnAnswer(TZetgScriptData& frame, int32_t slot) {
 }
 
 void TZetgBaseScripter::Dispatch(TZetgScriptData& frame, const TZetEventScriptLine& line) {
+  if (!GathersPageRefresh(line.Code)) FlushPageRefresh();
   if (const TZetgCommandHandler handler = EventCommandHandler(line.Code)) handler(*this, frame, line);
 }
 
@@ -542,6 +573,7 @@ void TZetgScripter::LoadFromStream(TStream& stream) {
 }
 
 void TZetgScripter::Update() {
+  const TPageRefreshOnExit flush;
   if (Busy() || !Host().BattleRunning()) return;
   for (int step = 0; step < kMaxStepsPerFrame; ++step) {
     if (WaitCounter > 0) {
@@ -577,6 +609,7 @@ void TZetgScripter::Update() {
       return;
     }
     if (Stack.Count() == 0) {
+      FlushPageRefresh();  // the start requests below read the pages
       if (ZetgCommonEvent != nullptr) {
         for (int i = 0; i < ZetgCommonEvent->Count(); ++i) {
           if (!ZetgCommonEvent->ItemAt(i).IsAutoStartReady()) continue;
@@ -621,6 +654,7 @@ void TZetgRegularScripter::EndFrame() {
 }
 
 void TZetgRegularScripter::Update() {
+  const TPageRefreshOnExit flush;
   if (Busy()) return;
   for (int step = 0; step < kMaxStepsPerFrame; ++step) {
     if (Stack.Count() == 0) return;

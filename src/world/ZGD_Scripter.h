@@ -101,6 +101,16 @@ bool IsEventCommandBuilt(int32_t code);
 // Every command code of the interpreter, code 0 first.
 const std::vector<int32_t>& EventCommandCodes();
 
+// Page refreshes asked for by commands that change switches, variables,
+// timers or items are gathered: they run once, before the next command of
+// another kind and when a driver leaves its frame's steps, so that a run of
+// such commands refreshes the pages once instead of once per line.
+void RequestPageRefresh();
+// Runs a gathered page refresh now (nothing when none is pending).
+void FlushPageRefresh();
+// Whether a command only gathers its page refresh (it reads no page state).
+bool GathersPageRefresh(int32_t code);
+
 // Where the answer of a branching command waits: the frame's ID and the slot.
 struct TZetgSlotRef {
   int32_t FrameId = 0;

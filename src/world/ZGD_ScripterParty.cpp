@@ -43,6 +43,10 @@ void RefreshPages() {
   if (ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
 }
 
+// The commands that change switches, variables, timers and items gather
+// their refresh (it runs once before anything reads the pages again).
+void GatherPageRefresh() { RequestPageRefresh(); }
+
 // An operand pair: kind 0 the value, kind 1 the variable it names, else 0.
 int32_t Operand(int32_t kind, int32_t value) {
   if (kind == 0) return value;
@@ -101,7 +105,7 @@ void CmdControlSwitches(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScr
       s.SetSwitch(i, value);
     }
   }
-  RefreshPages();
+  GatherPageRefresh();
 }
 
 int32_t HeroValue(int32_t heroId, int32_t what) {
@@ -221,7 +225,7 @@ void CmdControlVariables(TZetgBaseScripter& scripter, TZetgScriptData& frame, co
     }
     s.SetVariable(i, static_cast<int32_t>(std::clamp(result, kVariableMin, kVariableMax)));
   }
-  RefreshPages();
+  GatherPageRefresh();
 }
 
 // --- Timers, gold, items
@@ -235,7 +239,7 @@ void CmdTimer(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& l
     case 2: party.StopTimer(timer); break;
     default: break;
   }
-  RefreshPages();
+  GatherPageRefresh();
 }
 
 void CmdChangeGold(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
@@ -253,7 +257,7 @@ void CmdChangeItems(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptL
     PartyInfo().AddItem(item, count);
   else if (line.Param(0) == 1)
     PartyInfo().RemoveItem(item, count);
-  RefreshPages();
+  GatherPageRefresh();
 }
 
 // --- Party members
