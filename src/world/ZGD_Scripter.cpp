@@ -115,8 +115,13 @@ void FlushPageRefresh() {
   RefreshAllPages();
 }
 
-bool GathersPageRefresh(int32_t code) {
-  return code == 10210 || code == 10220 || code == 10230 || code == 10320;
+bool LeavesPageRefreshPending(int32_t code) {
+  switch (code) {
+    case 10210: case 10220: case 10230: case 10310: case 10320:  // switches, variables, timers, gold, items
+    case 22010: case 12110: case 12120: case 12210: case 22210: case 12220: case 12410:  // else, labels, loops, comments
+      return true;
+    default: return false;
+  }
 }
 
 // --- The command table
@@ -437,7 +442,7 @@ void TZetgBaseScripter::ExpectInnAnswer(TZetgScriptData& frame, int32_t slot) {
 }
 
 void TZetgBaseScripter::Dispatch(TZetgScriptData& frame, const TZetEventScriptLine& line) {
-  if (!GathersPageRefresh(line.Code)) FlushPageRefresh();
+  if (!LeavesPageRefreshPending(line.Code)) FlushPageRefresh();
   if (const TZetgCommandHandler handler = EventCommandHandler(line.Code)) handler(*this, frame, line);
 }
 

@@ -102,14 +102,15 @@ bool IsEventCommandBuilt(int32_t code);
 const std::vector<int32_t>& EventCommandCodes();
 
 // Page refreshes asked for by commands that change switches, variables,
-// timers or items are gathered: they run once, before the next command of
-// another kind and when a driver leaves its frame's steps, so that a run of
-// such commands refreshes the pages once instead of once per line.
+// timers or items are gathered: they run once, before the next command that
+// may read page state and when a driver leaves its frame's steps, so that a
+// loop of such commands refreshes the pages once instead of once per line.
 void RequestPageRefresh();
 // Runs a gathered page refresh now (nothing when none is pending).
 void FlushPageRefresh();
-// Whether a command only gathers its page refresh (it reads no page state).
-bool GathersPageRefresh(int32_t code);
+// Whether a pending page refresh may wait past a command: the commands that
+// gather their refresh, and control flow that reads no page state.
+bool LeavesPageRefreshPending(int32_t code);
 
 // Where the answer of a branching command waits: the frame's ID and the slot.
 struct TZetgSlotRef {
