@@ -263,6 +263,7 @@ void CmdChangeItems(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptL
 // --- Party members
 
 void CmdChangeParty(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
+  if (line.Param(0) != 0 && line.Param(0) != 1) return;
   TZetgPartyInfo& party = PartyInfo();
   TZetgBattleParty* battle = ZetgWorld.BattleParty;
   // 1. The heroes the battle's ready queue points to.
@@ -281,7 +282,7 @@ void CmdChangeParty(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptL
   if (line.Param(0) == 0) {
     party.AddMember(heroId);
     if (inBattle && battle != nullptr) battle->RelayoutParty();
-  } else if (line.Param(0) == 1) {
+  } else {
     party.RemoveMember(heroId);
   }
   // 3.
