@@ -98,6 +98,14 @@ TEST_F(ScripterPartyTest, VariableOperandsAndRanges) {
   world.Run(Script({Var(1, 1, 0, 3, 10, 3)}));
   EXPECT_EQ(sys().GetVariable(1), 10);
 
+  // The party as a character: tile, facing as a direction number.
+  world.party.walker.SetPosition(1, 4, 6);
+  world.party.walker.Facing = TZetgCharacter::kLeft;
+  world.Run(Script({Var(1, 1, 0, 6, 10001, 1), Var(2, 2, 0, 6, 10001, 2), Var(3, 3, 0, 6, 10001, 3)}));
+  EXPECT_EQ(sys().GetVariable(1), 4);
+  EXPECT_EQ(sys().GetVariable(2), 6);
+  EXPECT_EQ(sys().GetVariable(3), 4);
+
   // Gold, party size and unknown selectors.
   world.partyInfo.Gold = 1234;
   world.Run(Script({Var(1, 1, 0, 7, 0), Var(2, 2, 0, 7, 99), Var(3, 3, 0, 42, 1)}));
@@ -294,6 +302,29 @@ TEST_F(ScripterHeroTest, PerHeroCommandsReachTheNamedHeroes) {
   EXPECT_EQ(world.Hero(1).Hp, 100);
   // A hero that does not exist raises the lookup's message.
   EXPECT_THROW(Run(Script({{10460, 0, {1, 99, 0, 0, 1}}})), Exception);
+}
+
+TEST_F(ScripterHeroTest, ASecondWeaponGoesToTheFreeHandOfATwoWeaponHero) {
+  for (int32_t id : {1, 2, 3}) {
+    TZetItemItem& weapon = world.Item(id);
+    weapon.Kind = TZetItemItem::kWeapon;
+    weapon.TwoHanded = id == 3 ? 1 : 0;
+    ZetgPartyInfo->AddItem(id, 2);
+  }
+  TZetgPlayerItem& hero = world.Hero(1);
+  hero.TwoWeapons = true;
+  ZetgSystem->SceneId = 2;
+  Run(Script({{10450, 0, {1, 1, 0, 0, 1}}, {10450, 0, {1, 1, 0, 0, 2}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 1);
+  EXPECT_EQ(hero.EquipmentAt(1), 2);
+  EXPECT_EQ(battle.graphics, 2);
+  // A two-handed weapon takes the first hand's slot; unequipping 5 empties every slot.
+  Run(Script({{10450, 0, {1, 1, 1, 1}}, {10450, 0, {1, 1, 0, 0, 3}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 3);
+  Run(Script({{10450, 0, {1, 1, 1, 5}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 0);
+  EXPECT_EQ(hero.EquipmentAt(1), 0);
+  EXPECT_THROW(Run(Script({{10450, 0, {1, 1, 0, 0, 99}}})), Exception);
 }
 
 }  // namespace
