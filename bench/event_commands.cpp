@@ -1,6 +1,6 @@
 // The variable command at full speed: a frame of 10,000 variable additions
-// (a label loop through the map driver) on a map whose events choose their
-// pages by a variable. The page refresh these lines ask for is gathered, so
+// (10,000 lines in a row through the map driver) on a map whose events choose
+// their pages by a variable. The page refresh these lines ask for is gathered, so
 // the frame refreshes the pages once; "refreshes" reports how many ran.
 #include <benchmark/benchmark.h>
 
@@ -68,12 +68,13 @@ void BM_TenThousandVariableAdditionsAFrame(benchmark::State& state) {
   {
     TZetgScripter scripter;
     TZetEventScriptList script;
-    script.Add(Line(12110, {1}));
-    script.Add(Line(10220, {0, 1, 0, 1, 0, 1}));  // variable 1 += 1
-    script.Add(Line(12120, {1}));
+    for (int i = 0; i < TZetgBaseScripter::kMaxStepsPerFrame; ++i)
+      script.Add(Line(10220, {0, 1, 0, 1, 0, 1}));  // variable 1 += 1
     script.Add(Line(0));
-    scripter.StartScript(0, script);
-    for (auto _ : state) scripter.Update();  // 10,000 steps a call
+    for (auto _ : state) {
+      scripter.StartScript(0, script);
+      scripter.Update();  // the 10,000 additions, the end line waits for the next frame
+    }
     state.counters["refreshes_per_frame"] =
         static_cast<double>(events.refreshes) / static_cast<double>(state.iterations());
   }
