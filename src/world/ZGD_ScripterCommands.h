@@ -11,5 +11,8 @@ namespace kestrel {
 void RegisterControlFlowCommands(std::vector<TZetgCommandHandler>& table);
 // Messages, choices, choice cases and number input.
 void RegisterMessageCommands(std::vector<TZetgCommandHandler>& table);
+// Message options and face, switches, variables, timers, gold, items, party
+// members and the per-hero commands.
+void RegisterPartyCommands(std::vector<TZetgCommandHandler>& table);
 
 }  // namespace kestrel

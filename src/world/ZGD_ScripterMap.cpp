@@ -99,10 +99,6 @@ TZetgEventItem& FindEvent(int32_t id, const Frame& frame) {
   return events->Find(id);
 }
 
-void RefreshPages() {
-  if (ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
-}
-
 // Up, right, down, left from 1..4.
 uint8_t DirectionOf(int32_t value) { return static_cast<uint8_t>(value - 1); }
 
@@ -452,7 +448,7 @@ void CmdKeyInput(Scripter& scripter, Frame&, const Line& line) {
     return;
   }
   System().SetVariable(scripter.KeyVariable, scripter.PollKeys(false));
-  RefreshPages();
+  RequestPageRefresh();
 }
 
 // --- Map settings

@@ -299,6 +299,22 @@ class TZetgEncounterStarter {
   virtual void StartEncounter(const TZetgEncounterSetup& setup) = 0;
 };
 
+// The battle scene's side of a party change by a script (set only while a battle runs).
+class TZetgBattleParty {
+ public:
+  virtual ~TZetgBattleParty() = default;
+  // The party position a ready-queue slot (0..3) points to; -1 for an empty slot.
+  virtual int32_t GetReadyQueueEntry(int32_t slot) const = 0;
+  virtual void SetReadyQueueEntry(int32_t slot, int32_t position) = 0;
+  // Places the heroes again after a hero joined.
+  virtual void RelayoutParty() = 0;
+  // After the party became smaller: the status window hidden and set up again,
+  // then the command state and windows of the battle layout.
+  virtual void PartyShrank() = 0;
+  // Reloads a hero's battle graphics after an equipment change.
+  virtual void LoadBattleGraphics(TZetgPlayerItem& hero) = 0;
+};
+
 // The non-owning links of the map world, set at start-up by whoever creates
 // the objects behind them; null while a neighbour does not exist.
 struct TZetgWorldLinks {
@@ -323,6 +339,8 @@ struct TZetgWorldLinks {
   TZetgMessagePort* MessagePort = nullptr;
   // Null: a drawn encounter starts nothing.
   TZetgEncounterStarter* Encounter = nullptr;
+  // Set only while a battle runs: party changes by scripts reach the battle scene here.
+  TZetgBattleParty* BattleParty = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;

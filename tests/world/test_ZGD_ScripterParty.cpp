@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "data/ErrorMessage.h"
+#include "data/GameRandom.h"
+#include "world/HeroFixtures.h"
+#include "world/ScripterFixtures.h"
+#include "world/ZGD_Player.h"
+
+namespace kestrel::testing {
+namespace {
+
+constexpr int32_t kProbe = 30101;  // records p0 and the page of event 1
+std::vector<int32_t> gProbe;
+
+void Probe(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
+  gProbe.push_back(line.Param(0));
+  if (TZetgEvent* events = LiveEvents(); events != nullptr && events->FindOrNull(1) != nullptr)
+    gProbe.push_back(events->Find(1).PageId());
+}
+
+// Draws answer with a fixed fraction of their range.
+int32_t LowestDraw(int32_t, void*) { return 0; }
+int32_t HighestDraw(int32_t n, void*) { return n - 1; }
+
+// A variable line: target range (p0..p2), operation, operand kind and values.
+L Var(int32_t first, int32_t last, int32_t op, int32_t kind, int32_t a, int32_t b = 0) {
+  return {10220, 0, {first == last ? 0 : 1, first, last, op, kind, a, b}};
+}
+
+class ScripterPartyTest : public ::testing::Test {
+ protected:
+  ScripterPartyTest() {
+    RegisterEventCommand(kProbe, &Probe);
+    gProbe.clear();
+  }
+  ~ScripterPartyTest() override { SetRandomSource(nullptr, nullptr); }
+  TZetgSystem& sys() { return world.system; }
+  ScripterWorld world;
+};
+
+TEST_F(ScripterPartyTest, EveryCommandOfTheGroupIsBuilt) {
+  for (int32_t code : {10110, 10120, 10130, 10140, 20140, 10150, 10210, 10220, 10230, 10310, 10320, 10330, 10410,
+                       10420, 10430, 10440, 10450, 10460, 10470, 10480, 10490, 10500}) {
+    EXPECT_TRUE(IsEventCommandCode(code)) << code;
+    EXPECT_TRUE(IsEventCommandBuilt(code)) << code;
+  }
+}
+
+TEST_F(ScripterPartyTest, VariableOperationsRunIn64BitsAndClamp) {
+  struct Case {
+    int32_t start, op, operand, expected;
+  };
+  const Case cases[] = {
+      {9999998, 1, 5, 9999999},          // add clamps at the top
+      {-9999998, 2, 5, -9999999},        // subtract clamps at the bottom
+      {5000000, 3, 5000000, 9999999},    // no 32-bit wrap
+      {-5000000, 3, 5000000, -9999999},  //
+      {77, 4, 0, 77},                    // divide by 0 divides by 1
+      {77, 5, 0, 0},                     // remainder by 0 takes it by 1
+      {-7, 4, 2, -3},                    // truncating toward zero
+      {-7, 5, 2, -1},                    // the value's sign
+      {5, 0, INT32_MAX, 9999999},        // set clamps
+      {5, 9, 100, 5},                    // unknown operation keeps the value
+  };
+  for (const Case& c : cases) {
+    sys().SetVariable(1, c.start);
+    world.Run(Script({Var(1, 1, c.op, 0, c.operand)}));
+    EXPECT_EQ(sys().GetVariable(1), c.expected) << c.start << " op " << c.op << " " << c.operand;
+  }
+}
+
+TEST_F(ScripterPartyTest, VariableOperandsAndRanges) {
+  // A range whose operand variable lies inside it sees the new values.
+  for (int32_t id : {3, 4, 5}) sys().SetVariable(id, 10);
+  world.Run(Script({Var(3, 5, 1, 1, 4)}));
+  EXPECT_EQ(sys().GetVariable(3), 20);
+  EXPECT_EQ(sys().GetVariable(4), 20);
+  EXPECT_EQ(sys().GetVariable(5), 30);
+
+  // Indirect operand and a target through a variable.
+  sys().SetVariable(10, 11);
+  sys().SetVariable(11, 42);
+  sys().SetVariable(12, 7);
+  world.Run(Script({{10220, 0, {2, 12, 0, 0, 2, 10}}}));
+  EXPECT_EQ(sys().GetVariable(7), 42);
+
+  // Random bounds in either order; a full 32-bit span does not overflow.
+  SetRandomSource(&LowestDraw, nullptr);
+  world.Run(Script({Var(1, 1, 0, 3, 10, 3), Var(2, 2, 0, 3, INT32_MIN, INT32_MAX)}));
+  EXPECT_EQ(sys().GetVariable(1), 3);
+  EXPECT_EQ(sys().GetVariable(2), -9999999);
+  SetRandomSource(&HighestDraw, nullptr);
+  world.Run(Script({Var(1, 1, 0, 3, 10, 3)}));
+  EXPECT_EQ(sys().GetVariable(1), 10);
+
+  // The party as a character: tile, facing as a direction number.
+  world.party.walker.SetPosition(1, 4, 6);
+  world.party.walker.Facing = TZetgCharacter::kLeft;
+  world.Run(Script({Var(1, 1, 0, 6, 10001, 1), Var(2, 2, 0, 6, 10001, 2), Var(3, 3, 0, 6, 10001, 3)}));
+  EXPECT_EQ(sys().GetVariable(1), 4);
+  EXPECT_EQ(sys().GetVariable(2), 6);
+  EXPECT_EQ(sys().GetVariable(3), 4);
+
+  // Gold, party size and unknown selectors.
+  world.partyInfo.Gold = 1234;
+  world.Run(Script({Var(1, 1, 0, 7, 0), Var(2, 2, 0, 7, 99), Var(3, 3, 0, 42, 1)}));
+  EXPECT_EQ(sys().GetVariable(1), 1234);
+  EXPECT_EQ(sys().GetVariable(2), 0);
+  EXPECT_EQ(sys().GetVariable(3), 0);
+
+  // A reversed range changes nothing; a huge one stops at the arrays' limit.
+  world.Run(Script({Var(9, 8, 0, 0, 5)}));
+  EXPECT_EQ(sys().GetVariable(8), 0);
+  EXPECT_EQ(sys().GetVariable(9), 0);
+  world.Run(Script({{10220, 0, {1, INT32_MIN, INT32_MAX, 0, 0, 1}}}));
+  EXPECT_EQ(sys().VariableCount, TZetgSystem::kMaxVariableId);
+  EXPECT_EQ(sys().GetVariable(TZetgSystem::kMaxVariableId), 1);
+}
+
+TEST_F(ScripterPartyTest, SwitchesOverARangeAndThroughAVariable) {
+  sys().SetSwitch(2, 1);
+  world.Run(Script({{10210, 0, {1, 1, 3, 2}}}));  // toggle 1..3
+  EXPECT_EQ(sys().GetSwitch(1), 1);
+  EXPECT_EQ(sys().GetSwitch(2), 0);
+  EXPECT_EQ(sys().GetSwitch(3), 1);
+  sys().SetVariable(1, 3);
+  world.Run(Script({{10210, 0, {2, 1, 0, 1}}, {10210, 0, {0, 5, 0, 0}}, {10210, 0, {0, 6, 0, 7}}}));
+  EXPECT_EQ(sys().GetSwitch(3), 0);
+  EXPECT_EQ(sys().GetSwitch(5), 1);
+  EXPECT_EQ(sys().GetSwitch(6), 0);
+}
+
+TEST_F(ScripterPartyTest, PageRefreshesAreGatheredAndRunBeforeTheNextOtherCommand) {
+  world.AddEvent(1, 2, 2, 2);
+  TZetEventPageItem& page2 = world.Page(1, 2);
+  page2.Condition.Flags |= TZetEventCondition::kVariable;
+  page2.Condition.VariableId = 1;
+  page2.Condition.VariableValue = 3;
+  page2.Condition.Comparison = 1;
+  world.EnterMap();
+  ASSERT_EQ(world.Live(1).PageId(), 1);
+  // Three increments; the page reads 2 by the time a command of another kind runs.
+  world.Run(Script({Var(1, 1, 1, 0, 1), Var(1, 1, 1, 0, 1), Var(1, 1, 1, 0, 1), {kProbe, 0, {7}}}));
+  EXPECT_EQ(gProbe, (std::vector<int32_t>{7, 2}));
+  // A script of variable lines only: the page is right when the driver returns.
+  sys().SetVariable(1, 0);
+  world.Run(Script({Var(1, 1, 0, 0, 0)}));
+  EXPECT_EQ(world.Live(1).PageId(), 1);
+  world.Run(Script({Var(1, 1, 0, 0, 5), Var(2, 2, 0, 0, 5)}));
+  EXPECT_EQ(world.Live(1).PageId(), 2);
+}
+
+TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
+  // The face is set, then its file is looked up (none exists here).
+  EXPECT_THROW(world.Run(Script({{10130, 0, {5, 1, 1}, "Face"}})), Exception);
+  world.Run(Script({{10120, 0, {1, 0, 1, 1}}, {10310, 0, {0, 0, 500}},
+                    {10310, 0, {1, 0, 200}}, {10320, 0, {0, 0, 3, 0, 4}}, {10320, 0, {1, 0, 3, 0, 1}}}));
+  EXPECT_EQ(sys().MessageTransparent, 1);
+  EXPECT_EQ(sys().MessagePosition, 0);
+  EXPECT_TRUE(sys().MessageAutoPosition);
+  EXPECT_TRUE(sys().MoveDuringScripts);
+  EXPECT_EQ(sys().FaceName, "Face");
+  EXPECT_EQ(sys().FaceIndex, 5);
+  EXPECT_EQ(sys().FaceRight, 1);
+  EXPECT_TRUE(sys().FaceMirrored);
+  EXPECT_EQ(world.partyInfo.Gold, 300);
+  EXPECT_EQ(world.partyInfo.ItemCount(3), 3);
+}
+
+TEST_F(ScripterPartyTest, ChoicesJoinAMessageWhenTheyFitAndTwoCasesOfOneIndexRunOnce) {
+  // Two message lines, cancel branch 5, three case lines (one the cancel branch): two choices fit.
+  world.Run(Script({{10110, 0, {}, "a"},
+                    {20110, 0, {}, "b"},
+                    {10140, 0, {5}},
+                    {20140, 0, {0}, "Yes"},
+                    {kProbe, 1, {100}},
+                    {20140, 0, {1}, "No"},
+                    {kProbe, 1, {101}},
+                    {20140, 0, {4}},
+                    {kProbe, 1, {104}},
+                    {20141},
+                    {kProbe, 0, {9}}}));
+  EXPECT_EQ(world.window.opens, 1);
+  EXPECT_EQ(world.window.lines.size(), 4u);
+  EXPECT_EQ(world.window.cancelValue, 5);
+  world.window.Answer(1);
+  for (int i = 0; i < 5 && world.scripter.IsRunning(); ++i) world.scripter.Update();
+  EXPECT_EQ(gProbe, (std::vector<int32_t>{101, 9}));
+}
+
+TEST_F(ScripterPartyTest, OnlyTheFirstOfTwoCasesWithTheAnswerRuns) {
+  world.Run(Script({{10140, 0, {0}},
+                    {20140, 0, {0}, "A"},
+                    {kProbe, 1, {100}},
+                    {20140, 0, {1}, "B"},
+                    {kProbe, 1, {101}},
+                    {20140, 0, {2}, "C"},
+                    {kProbe, 1, {102}},
+                    {20140, 0, {2}, "C again"},
+                    {kProbe, 1, {103}},
+                    {20141},
+                    {kProbe, 0, {9}}}));
+  EXPECT_EQ(world.window.choices.size(), 4u);
+  world.window.Answer(2);
+  for (int i = 0; i < 5 && world.scripter.IsRunning(); ++i) world.scripter.Update();
+  EXPECT_EQ(gProbe, (std::vector<int32_t>{102, 9}));
+}
+
+// --- Party members
+
+class FakeBattleParty : public TZetgBattleParty {
+ public:
+  int32_t GetReadyQueueEntry(int32_t slot) const override { return queue[static_cast<size_t>(slot)]; }
+  void SetReadyQueueEntry(int32_t slot, int32_t position) override { queue[static_cast<size_t>(slot)] = position; }
+  void RelayoutParty() override { ++relayouts; }
+  void PartyShrank() override { ++shrinks; }
+  void LoadBattleGraphics(TZetgPlayerItem&) override { ++graphics; }
+  std::array<int32_t, 4> queue{-1, -1, -1, -1};
+  int relayouts = 0, shrinks = 0, graphics = 0;
+};
+
+class ScripterHeroTest : public ::testing::Test {
+ protected:
+  ScripterHeroTest() {
+    world.MakeHeroes(4);
+    world.SetInitialParty({1, 2, 3});
+    world.NewGame();
+    ZetgWorld.BattleParty = &battle;
+  }
+  ~ScripterHeroTest() override {
+    ZetgWorld.BattleParty = nullptr;
+    SetRandomSource(nullptr, nullptr);
+  }
+  void Run(const TZetEventScriptList& script) {
+    ZetgScripter->StartScript(0, script);
+    for (int i = 0; i < 3 && ZetgScripter->IsRunning(); ++i) ZetgScripter->Update();
+  }
+  std::vector<int32_t> Members() const {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < ZetgPartyInfo->MemberCount(); ++i) ids.push_back(ZetgPartyInfo->MemberId(i));
+    return ids;
+  }
+  HeroWorld world;
+  FakeBattleParty battle;
+};
+
+TEST_F(ScripterHeroTest, PartyMembersJoinAndLeave) {
+  ZetgSystem->SetVariable(5, 4);
+  Run(Script({{10330, 0, {1, 0, 2}}, {10330, 0, {0, 1, 5}}}));  // remove hero 2, add the hero in variable 5
+  EXPECT_EQ(Members(), (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(battle.shrinks, 0);  // not in battle
+  EXPECT_EQ(battle.relayouts, 0);
+}
+
+TEST_F(ScripterHeroTest, LeavingInBattleRebuildsTheReadyQueue) {
+  ZetgSystem->SceneId = 2;
+  battle.queue = {2, 0, 1, -1};  // heroes 3, 1, 2
+  Run(Script({{10330, 0, {1, 0, 1}}}));
+  EXPECT_EQ(Members(), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(battle.queue, (std::array<int32_t, 4>{1, 0, -1, -1}));  // hero 3 at 1, hero 2 at 0
+  EXPECT_EQ(battle.shrinks, 1);
+  Run(Script({{10330, 0, {0, 0, 4}}}));
+  EXPECT_EQ(battle.relayouts, 1);
+  EXPECT_EQ(battle.shrinks, 1);
+}
+
+TEST_F(ScripterHeroTest, SimulatedAttackNeverHeals) {
+  TZetgPlayerItem& hero = world.Hero(1);
+  hero.AddStatMod(3, 390);  // defence 400
+  const int32_t hp = hero.Hp;
+  // 10 - 1 * 400 / 400 = 9, stored in variable 3.
+  Run(Script({{10500, 0, {1, 1, 10, 1, 0, 0, 1, 3}}}));
+  EXPECT_EQ(ZetgSystem->GetVariable(3), 9);
+  EXPECT_EQ(hero.Hp, hp - 9);
+  // Defence far above the base power: no damage, no healing, even with variance.
+  SetRandomSource(&LowestDraw, nullptr);
+  Run(Script({{10500, 0, {1, 1, 5, 100, 0, 9, 1, 3}}}));
+  EXPECT_EQ(ZetgSystem->GetVariable(3), 0);
+  EXPECT_EQ(hero.Hp, hp - 9);
+  // Variance: 100 with 5 -> d 50, lowest draw 100 - 25.
+  Run(Script({{10500, 0, {1, 1, 100, 0, 0, 5, 1, 3}}}));
+  EXPECT_EQ(ZetgSystem->GetVariable(3), 75);
+}
+
+TEST_F(ScripterHeroTest, PerHeroCommandsReachTheNamedHeroes) {
+  Run(Script({{10460, 0, {0, 0, 1, 0, 30, 0}},     // everyone loses 30 HP
+              {10460, 0, {1, 2, 0, 0, 10}},        // hero 2 heals 10
+              {10470, 0, {1, 3, 1, 0, 5}},         // hero 3 loses 5 SP
+              {10430, 0, {1, 1, 0, 2, 0, 7}},      // hero 1 attack + 7
+              {10220, 0, {0, 9, 0, 0, 5, 2, 2}}}));  // variable 9 = hero 2's HP
+  EXPECT_EQ(world.Hero(1).Hp, 70);
+  EXPECT_EQ(world.Hero(2).Hp, 80);
+  EXPECT_EQ(world.Hero(3).Sp, 15);
+  EXPECT_EQ(world.Hero(1).GetAtk(), 17);
+  EXPECT_EQ(ZetgSystem->GetVariable(9), 80);
+  Run(Script({{10490, 0, {0}}}));
+  EXPECT_EQ(world.Hero(1).Hp, 100);
+  // A hero that does not exist raises the lookup's message.
+  EXPECT_THROW(Run(Script({{10460, 0, {1, 99, 0, 0, 1}}})), Exception);
+}
+
+TEST_F(ScripterHeroTest, ASecondWeaponGoesToTheFreeHandOfATwoWeaponHero) {
+  for (int32_t id : {1, 2, 3}) {
+    TZetItemItem& weapon = world.Item(id);
+    weapon.Kind = TZetItemItem::kWeapon;
+    weapon.TwoHanded = id == 3 ? 1 : 0;
+    ZetgPartyInfo->AddItem(id, 2);
+  }
+  TZetgPlayerItem& hero = world.Hero(1);
+  hero.TwoWeapons = true;
+  ZetgSystem->SceneId = 2;
+  Run(Script({{10450, 0, {1, 1, 0, 0, 1}}, {10450, 0, {1, 1, 0, 0, 2}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 1);
+  EXPECT_EQ(hero.EquipmentAt(1), 2);
+  EXPECT_EQ(battle.graphics, 2);
+  // A two-handed weapon takes the first hand's slot; unequipping 5 empties every slot.
+  Run(Script({{10450, 0, {1, 1, 1, 1}}, {10450, 0, {1, 1, 0, 0, 3}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 3);
+  Run(Script({{10450, 0, {1, 1, 1, 5}}}));
+  EXPECT_EQ(hero.EquipmentAt(0), 0);
+  EXPECT_EQ(hero.EquipmentAt(1), 0);
+  EXPECT_THROW(Run(Script({{10450, 0, {1, 1, 0, 0, 99}}})), Exception);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
