@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,17 @@ class TZetPlayerItem;
 class TZetJobItem;
 class TZetItemItem;
 class TZetPlayerLearning;
+class TZetAnimationGraphic;
+class TZetAnimation2Item;
+class TGlimmerBoard;
+struct TZetgHeroSprites;
+struct TZetgHeroSpritesDeleter {
+  void operator()(TZetgHeroSprites* sprites) const;
+};
+
+// Decoded battle images by file path, shared by the heroes for one battle so
+// that a file is decoded once however many poses use it.
+using TZetgImageCache = std::map<std::string, std::unique_ptr<TGlimmerSheet>>;
 
 class TZetgPlayerItem : public TZetgUnitItem {
  public:
@@ -29,6 +42,7 @@ class TZetgPlayerItem : public TZetgUnitItem {
   static constexpr char kDatabaseText[] = "\x01";  // a name or title that stands for the database's
 
   explicit TZetgPlayerItem(int32_t id = 0);
+  ~TZetgPlayerItem() override;
 
   void DefineField(int id, TCatalogVarData& data, bool reading) override;
   // The hero's initial state from its database record.
@@ -165,6 +179,74 @@ class TZetgPlayerItem : public TZetgUnitItem {
   void ChangeBattleCommand(int32_t command, bool add);
   void ApplyStepStateEffects();
 
+  // --- Battle sprite
+  static constexpr int kPoseRows = 32;
+  // Pose codes.
+  static constexpr uint8_t kPoseStand = 0, kPoseStrikeA = 1, kPoseStrikeB = 2, kPoseSkillReturn = 4,
+                           kPoseSkill = 5, kPoseItem = 6, kPoseDamaged = 8, kPoseDefend = 10,
+                           kPoseRowChange = 11, kPoseApproach = 12, kPoseReturn = 13, kPoseVictory = 14,
+                           kPoseStandby = 15, kPoseEscape = 16, kPoseIdle = 17;
+
+  void ResetBattlePose();
+  // Loads the 32 poses and the weapon and projectile strips of both hands.
+  // A missing or unreadable file leaves its strips empty (nothing is drawn).
+  void LoadBattleGraphics(TZetgImageCache* cache = nullptr);
+  bool SelectHand(int32_t hand);
+  void SetPoseAnimation(int32_t animationId, bool mirrored);
+  void UpdateBattleFrame();
+  void DrawBattler(TGlimmerBoard& board);
+  int32_t BattleBaseY() const { return Y + 24; }
+  int32_t BattleFacing(int32_t condition, int32_t index) const;
+  static int32_t StartFacing(int32_t condition, int32_t index);
+  // The pose row of the animation set the current pose shows.
+  int32_t PoseRow() const;
+  bool PoseHasAnimation() const;
+  bool PoseDone();
+  bool ApproachStep();
+  bool ReturnStep();
+  bool StrikeStep();
+  bool ProjectileStep();
+  void ProjectilePosition(int32_t slot, int32_t tx, int32_t ty);
+  void PlayWeaponAnimation(int32_t animationId);
+  void StrikeHit();
+  void SkillHit();
+  void EscapeStep();
+  void SequenceStill();
+  void SequenceStep();
+  void SequenceMove();
+  // The hero's animation set, or null when the database has none of its ID.
+  const TZetAnimation2Item* AnimationSet() const;
+  TZetgHeroSprites* Sprites() const { return sprites_.get(); }
+
+  // The pose timer is the battler's animation counter; the pending row its
+  // requested row; the saved pose its return pose; the approach point its move target.
+  int32_t& PoseTimer = AnimationCounter;
+  int32_t& PendingRow = RequestedRow;
+  int32_t BlinkCounter = 0;
+  int32_t AnimCell = 0;
+  int32_t HitCounter = 0;
+  int32_t HitsDone = 0;
+  int32_t ProjectileTime = 20;
+  // One position per monster of the troop (slot 0 for a single projectile).
+  std::vector<int32_t> ProjectileX, ProjectileY;
+  int32_t TrailX1 = 0, TrailY1 = 0, TrailX2 = 0, TrailY2 = 0, TrailX3 = 0, TrailY3 = 0;
+  int32_t MoveKind = 0;
+  int32_t AfterImage = 0;
+  int32_t ExtraHits = 0;
+  bool Ranged = false;
+  int32_t ArcShot = 0;
+  int32_t ShotMode = 0;
+  int32_t ShotSpeed = 0;
+  int32_t PoseAnimationId = 0;
+  int32_t PoseAnimationFrame = 0;
+  uint8_t PoseAnimationPose = 18;
+  int32_t LastCommandId = 0;
+  int32_t ComboCommandId = 0;
+  int32_t ComboCount = 1;
+  bool ActsAutomatically = false;
+  int32_t TotalHits = 0;
+  bool GraphicsLoaded = false;
+
   // --- Saved fields (chunk ids)
   std::string NameValue;             // 1
   std::string TitleValue;            // 2
@@ -221,12 +303,42 @@ class TZetgPlayerItem : public TZetgUnitItem {
 
   bool loading_ = false;
   bool classChanging_ = false;
+  std::unique_ptr<TZetgHeroSprites, TZetgHeroSpritesDeleter> sprites_;
+
+  // Pose 12 is over: the strikes begin.
+  void BeginStrikes();
+  // The second hand follows the first.
+  void SecondHand();
+  // The end of the strikes: pose timer 25 (unless the hero never moved), the end pose, after-action pages.
+  void EndStrikes(uint8_t pose, bool moved);
+  // The weapon of the striking hand in poses 1 and 2 with its battler entry, else null.
+  const TZetItemItem* ShownWeapon() const;
+  // The frame count of a battle animation, 0 when there is none.
+  static int32_t AnimationFrames(int32_t animationId);
 };
 
 // The live heroes by hero ID.
 class TZetgPlayer : public TCatalogOf<TZetgPlayerItem> {
  public:
-  TZetgPlayer() = default;
+  TZetgPlayer();
+  ~TZetgPlayer() override;
+
+  // --- The party in battle
+  void StopAnimation();
+  void PrepareBattle();
+  void RefreshFacing();
+  void RelayoutParty();
+  void PlayAnimation(int32_t animationId, bool mirrored, int32_t target);
+  void UpdateFrame();
+  void ResetTurnCounters();
+  TZetAnimationGraphic& AnimationGraphic() { return *animationGraphic_; }
+
+  bool Animating = false;
+  int32_t AnimationId = 0;
+  int32_t AnimationTarget = 0;  // party index, -1 every member, -2 the whole screen
+  int32_t AnimationCounter = 0;
+  // The battle images decoded this battle.
+  TZetgImageCache ImageCache;
 
   // One hero per database hero, each in its initial state.
   void Reset();
@@ -237,6 +349,11 @@ class TZetgPlayer : public TCatalogOf<TZetgPlayerItem> {
   TZetgPlayerItem& ItemAt(int index) const;
   // The hero with an ID; raises the missing-hero message.
   TZetgPlayerItem& FindById(int32_t id) const;
+
+ private:
+  // Home position of member k of n.
+  void PlaceMember(TZetgPlayerItem& hero, int32_t k, int32_t n, int32_t condition);
+  std::unique_ptr<TZetAnimationGraphic> animationGraphic_;
 };
 
 // The live hero with an ID; raises the missing-hero message without one.

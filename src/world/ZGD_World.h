@@ -209,6 +209,28 @@ class TZetgBattleActions {
   virtual ~TZetgBattleActions() = default;
   // Shows the hero's pose for its conditions again.
   virtual void RefreshHeroPose(TZetgPlayerItem& hero) = 0;
+
+  // --- What the heroes' battle sprites ask of the battle scene
+  // The battle interpreter waits (a wait counter or an any-key wait).
+  virtual bool InterpreterWaiting() const { return false; }
+  // 0 fighting, 2 the victory sequence.
+  virtual int32_t EndPhase() const { return 0; }
+  // The party fights automatically this battle.
+  virtual bool AutoBattle() const { return false; }
+  // The party may flee now (escaping heroes walk off).
+  virtual bool EscapeAllowed() const { return false; }
+  // Runs the battle event pages of a timing (2: after a hero's action).
+  virtual void RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) { (void)hero, (void)timing; }
+  // One strike of the hero's attack on a target.
+  virtual void ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target) { (void)hero, (void)target; }
+  // Moves the hero's target to a living battler when it died.
+  virtual void ValidateTarget(TZetgPlayerItem& hero) { (void)hero; }
+  // The skill's battle animation starts.
+  virtual void StartSkillAnimation(TZetgPlayerItem& hero) { (void)hero; }
+  // A reflected skill's animation starts instead of the effect; true when it did.
+  virtual bool StartReflectedAnimation(TZetgPlayerItem& hero) { (void)hero; return false; }
+  // One application of the hero's skill on its targets.
+  virtual void ApplySkillEffects(TZetgPlayerItem& hero) { (void)hero; }
 };
 
 // What the screen's map animation does to the character it plays on. The
