@@ -448,7 +448,9 @@ bool TZetgPlayerItem::StrikeStep() {
         const TZetgUnitItem* target = confused ? static_cast<const TZetgUnitItem*>(ZetgPartyInfo->Member(Action.TargetIndex))
                                                : ZetgMonster->ItemByIndex(Action.TargetIndex);
         if (target == nullptr || !target->IsAlive()) {
+          // The skipped turn counts as done too, or the next living target would be struck twice.
           ++HitCounter;
+          HitsDone = std::max(HitsDone, HitCounter);
           return HitCounter >= TotalHits && PoseTimer < 3;
         }
       }

@@ -1,0 +1,280 @@
+// The heroes in battle: home positions, rows, gauges and the sprite
+// sequencer's strikes, driven frame by frame against a recorder of the
+// calls it makes into the battle scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/ZD_BattleMyCharacter.h"
+#include "data/ZD_MonGroup.h"
+#include "data/ZD_Monster.h"
+#include "world/HeroFixtures.h"
+#include "world/ZGD_Monster.h"
+#include "world/ZGD_Player.h"
+
+namespace kestrel {
+namespace {
+
+using testing::HeroWorld;
+
+class StubBattle : public TZetgBattleContext {
+ public:
+  int32_t Condition() const override { return condition; }
+  bool FirstStrike() const override { return firstStrike; }
+  int32_t condition = 0;
+  bool firstStrike = false;
+};
+
+// Notes every call the sequencer makes into the battle scene.
+class ActionRecorder : public TZetgBattleActions {
+ public:
+  void RefreshHeroPose(TZetgPlayerItem& hero) override { calls.push_back("pose " + std::to_string(hero.ID)); }
+  void RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) override {
+    calls.push_back("events " + std::to_string(hero.ID) + " " + std::to_string(timing) + " at " +
+                    std::to_string(hero.PoseTimer));
+  }
+  void ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target) override {
+    (void)hero;
+    strikes.push_back(target.IsHero() ? -target.ID : target.ID);
+  }
+  std::vector<std::string> calls;
+  std::vector<int32_t> strikes;  // monster ID (troop position + 1), or minus the hero ID
+};
+
+class PlayerBattleTest : public ::testing::Test {
+ protected:
+  PlayerBattleTest() {
+    world.MakeHeroes(2);
+    world.SetInitialParty({1, 2});
+    for (int id = 1; id <= 2; ++id) ZetPlayer->Find(id)->UnarmedAnimation = 0;
+    TZetStatusItem& death = world.Condition(1);
+    death.Restriction = 1;
+    death.WearOffChance = 0;
+    ZetMonster->Resize(1);
+    TZetMonsterItem& m = *ZetMonster->Find(1);
+    m.MaxHp = 100;
+    m.Picture = "none";
+    ZetMonGroup->Resize(1);
+    for (int i = 0; i < 3; ++i) {
+      TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(1)->Members.Append();
+      member.MonsterId = 1;
+      member.X = 60 + 30 * i;
+      member.Y = 100;
+    }
+    world.NewGame();
+    ZetgWorld.Battle = &battle;
+    ZetgWorld.BattleActions = &actions;
+    ZetgSystem->SceneId = 2;
+    ZetgMonster->SetupTroop(1);
+  }
+  ~PlayerBattleTest() override { ZetgWorld.BattleActions = nullptr; }
+
+  TZetgPlayerItem& hero(int32_t id = 1) { return world.Hero(id); }
+  // A weapon for hero 1 in slot 0 with its battler entry.
+  TZetCBADataItem& Weapon(int32_t itemId) {
+    TZetItemItem& item = world.Item(itemId);
+    item.Kind = TZetItemItem::kWeapon;
+    item.BattleAnimation = 0;
+    TZetItemItem::SetCBADataCount(item.CBAData, 2);
+    hero().SetEquipmentRaw(0, itemId);
+    return *item.CBAData.Find(1);
+  }
+  // Hero 1 attacks monster 0 standing still; frames until the action is over (at most `limit`).
+  int Attack(int limit = 2000) {
+    ZetgPlayer->PrepareBattle();
+    TZetgPlayerItem& h = hero();
+    h.Action.Kind = TZetgUnitActItem::kBasic;
+    h.Action.BasicKind = 0;
+    h.Action.TargetKind = 3;
+    h.Action.TargetIndex = 0;
+    h.QueueState = 2;
+    h.Pose = TZetgPlayerItem::kPoseApproach;
+    int frames = 0;
+    while (h.QueueState != 0 && frames < limit) {
+      ZetgPlayer->UpdateFrame();
+      ++frames;
+    }
+    return frames;
+  }
+
+  HeroWorld world;
+  StubBattle battle;
+  ActionRecorder actions;
+};
+
+TEST_F(PlayerBattleTest, HomePositionsKeepClearOfTheEdgeAndMirrorInABackAttack) {
+  struct Case {
+    int32_t condition, battleX, row, homeX;
+  };
+  const Case cases[] = {
+      {0, 200, 0, 176},  // front row steps 24 toward the monsters
+      {0, 200, 1, 200},
+      {0, 30, 0, 24},    // 6 raised to 24
+      {2, 200, 0, 96},   // 320 - 24 - 200
+      {2, 200, 1, 120},
+      {2, 310, 0, 24},   // -14 raised to 24
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.condition) + " " + std::to_string(c.battleX) + " row " +
+                 std::to_string(c.row));
+    battle.condition = c.condition;
+    ZetPlayer->Find(1)->BattleX = c.battleX;
+    ZetPlayer->Find(1)->BattleY = 90;
+    hero(1).Row = c.row;
+    hero(2).Row = 0;
+    ZetgPlayer->PrepareBattle();
+    EXPECT_EQ(hero(1).HomeX, c.homeX);
+    EXPECT_EQ(hero(1).X, c.homeX);
+    EXPECT_EQ(hero(1).Y, 90);
+    // A change of members places the heroes the same way.
+    hero(1).X = 0;
+    ZetgPlayer->RelayoutParty();
+    EXPECT_EQ(hero(1).X, c.homeX);
+  }
+}
+
+TEST_F(PlayerBattleTest, WithNoAbleHeroInFrontEveryRowIsReset) {
+  hero(1).Row = 0;
+  hero(1).AddState(1);  // the only front-row hero is dead
+  hero(2).Row = 1;
+  ZetgPlayer->PrepareBattle();
+  EXPECT_EQ(hero(1).Row, 0);
+  EXPECT_EQ(hero(2).Row, 0);
+
+  hero(1).RemoveState(1);
+  hero(1).Hp = 10;
+  hero(2).Row = 1;
+  ZetgPlayer->PrepareBattle();
+  EXPECT_EQ(hero(2).Row, 1);
+}
+
+TEST_F(PlayerBattleTest, GaugesStartByConditionAndFirstStrike) {
+  struct Case {
+    int32_t condition;
+    bool firstStrike;
+    int32_t gauge;
+  };
+  const Case cases[] = {{0, false, 150000}, {0, true, 300000}, {1, false, 300000},
+                        {2, false, 0},      {3, false, 300000}, {4, false, 0}};
+  for (const Case& c : cases) {
+    battle.condition = c.condition;
+    battle.firstStrike = c.firstStrike;
+    ZetgPlayer->PrepareBattle();
+    EXPECT_EQ(hero(1).Gauge, c.gauge) << c.condition << " " << c.firstStrike;
+    hero(1).Gauge = 7;
+    ZetgPlayer->RelayoutParty();
+    EXPECT_EQ(hero(1).Gauge, 7);
+  }
+}
+
+TEST_F(PlayerBattleTest, AComboOfThreeStrikesThreeTimesAndSixWithDoubleAttack) {
+  struct Case {
+    int32_t comboCommand, lastCommand, commandKind;
+    bool doubleAttack;
+    size_t strikes;
+  };
+  const Case cases[] = {
+      {1, 1, 0, false, 3},
+      {1, 1, 0, true, 6},
+      {1, 2, 0, false, 1},  // another command: no combo
+      {1, 1, 3, false, 1},  // a command kind above 2 never repeats
+  };
+  ZetBattle->SetCommandCount(ZetBattle->Commands, 2);
+  for (const Case& c : cases) {
+    actions.strikes.clear();
+    ZetBattle->Commands.Find(1)->Kind = c.commandKind;
+    world.Item(1).DoubleAttack = c.doubleAttack;
+    Weapon(1).ExtraAttacks = 0;
+    ZetgPlayer->PrepareBattle();  // resets the combo
+    hero().ComboCommandId = c.comboCommand;
+    hero().ComboCount = 3;
+    hero().LastCommandId = c.lastCommand;
+    TZetgPlayerItem& h = hero();
+    h.Action.TargetKind = 3;
+    h.Action.TargetIndex = 0;
+    h.QueueState = 2;
+    h.Pose = TZetgPlayerItem::kPoseApproach;
+    for (int f = 0; f < 2000 && h.QueueState != 0; ++f) ZetgPlayer->UpdateFrame();
+    EXPECT_EQ(h.QueueState, 0);
+    EXPECT_EQ(actions.strikes.size(), c.strikes) << c.doubleAttack << " " << c.lastCommand << " " << c.commandKind;
+  }
+}
+
+TEST_F(PlayerBattleTest, ShotModeThreeSkipsADeadMonsterAndStrikesEachOtherOnce) {
+  TZetCBADataItem& entry = Weapon(1);
+  entry.Ranged = true;
+  entry.ProjectileSpeed = 0;
+  world.Item(1).ProjectileTarget = 3;
+  ZetgMonster->ItemAt(1).Hp = 0;
+  Attack();
+  EXPECT_EQ(hero().QueueState, 0);
+  EXPECT_EQ(actions.strikes, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(hero().ProjectileTime, 40);
+
+  // The same with the last monster dead ends after the first two.
+  actions.strikes.clear();
+  ZetgMonster->ItemAt(1).Hp = 100;
+  ZetgMonster->ItemAt(2).Hp = 0;
+  Attack();
+  EXPECT_EQ(actions.strikes, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(PlayerBattleTest, ThePoseTimerStepsByTwoAndTheReturnStartsAtTwentyFive) {
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  const int32_t homeX = h.HomeX, homeY = h.HomeY;
+  h.MoveKind = 3;
+  h.MoveTargetX = homeX - 100;
+  h.MoveTargetY = homeY + 10;
+  h.Action.TargetKind = 3;
+  h.Action.TargetIndex = 0;
+  h.QueueState = 2;
+  h.Pose = TZetgPlayerItem::kPoseApproach;
+  h.PoseTimer = 0;
+  actions.calls.clear();
+
+  std::vector<int32_t> approach;
+  bool sawReturn = false;
+  int32_t previousX = h.X;
+  for (int f = 0; f < 2000 && h.QueueState != 0; ++f) {
+    const uint8_t before = h.Pose;
+    const int32_t timer = h.PoseTimer;
+    ZetgPlayer->UpdateFrame();
+    if (before == TZetgPlayerItem::kPoseApproach && h.Pose == TZetgPlayerItem::kPoseApproach) {
+      EXPECT_EQ(h.PoseTimer, timer + 2);
+      EXPECT_EQ(h.PoseTimer % 2, 0);
+      EXPECT_LE(h.X, previousX);  // walks toward the target
+      approach.push_back(h.X);
+    }
+    if (before == TZetgPlayerItem::kPoseStrikeA && h.Pose == TZetgPlayerItem::kPoseReturn) {
+      EXPECT_EQ(h.PoseTimer, 25);
+      EXPECT_EQ(h.X, homeX - 100);
+      sawReturn = true;
+    }
+    previousX = h.X;
+  }
+  EXPECT_TRUE(sawReturn);
+  ASSERT_FALSE(approach.empty());
+  EXPECT_EQ(approach.front(), homeX + 2 * -100 / 25);
+  EXPECT_EQ(h.X, homeX);
+  EXPECT_EQ(h.Y, homeY);
+  EXPECT_EQ(h.Pose, TZetgPlayerItem::kPoseStand);
+  EXPECT_EQ(actions.strikes, (std::vector<int32_t>{1}));
+  EXPECT_EQ(actions.calls, (std::vector<std::string>{"events 1 2 at 25"}));
+}
+
+TEST_F(PlayerBattleTest, AnAnimationSetOfSpeedZeroNeverDividesByZero) {
+  ZetAnimation2->Resize(1);
+  ZetAnimation2->Find(1)->AttackSpeed = 0;
+  hero().SetBattleAnimationSet(1);
+  ZetgPlayer->PrepareBattle();
+  hero().Pose = TZetgPlayerItem::kPoseStrikeA;
+  hero().MoveKind = 0;
+  hero().Action.TargetKind = 3;
+  hero().UpdateBattleFrame();
+  EXPECT_EQ(hero().AnimCell, 2);
+}
+
+}  // namespace
+}  // namespace kestrel
