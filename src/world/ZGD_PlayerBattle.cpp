@@ -18,20 +18,12 @@
 #include "graphics/GlimmerSheet.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_HeroSprites.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_Screen.h"
 #include "world/ZGD_World.h"
 
 namespace kestrel {
-
-// The battle graphics of one hero, made when the hero first enters a battle.
-struct TZetgHeroSprites {
-  // 32 pose strips of 3 cells of 48x48, then the same 32 mirrored.
-  std::array<TGlimmerSheet, 2 * TZetgPlayerItem::kPoseRows> PoseSheets;
-  TGlimmerSheet WeaponSheetA, WeaponSheetAMirrored, ProjectileSheetA, ProjectileSheetAMirrored;
-  TGlimmerSheet WeaponSheetB, WeaponSheetBMirrored, ProjectileSheetB, ProjectileSheetBMirrored;
-  TZetAnimationGraphic PoseAnimation;
-};
 
 namespace {
 
@@ -59,6 +51,7 @@ const TGlimmerSheet& CachedImage(TZetgImageCache& cache, const std::string& fold
   auto found = cache.find(folder + "/" + path);
   if (found != cache.end()) return *found->second;
   auto sheet = std::make_unique<TGlimmerSheet>();
+  sheet->AutoSize = true;
   if (!path.empty()) sheet->LoadFromFile(path, false);
   const TGlimmerSheet& image = *sheet;
   cache.emplace(folder + "/" + path, std::move(sheet));

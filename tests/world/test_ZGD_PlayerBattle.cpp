@@ -9,7 +9,9 @@
 #include "data/ZD_BattleMyCharacter.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
+#include "fixtures/TileFixtures.h"
 #include "world/HeroFixtures.h"
+#include "world/ZGD_HeroSprites.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Player.h"
 
@@ -274,6 +276,53 @@ TEST_F(PlayerBattleTest, AnAnimationSetOfSpeedZeroNeverDividesByZero) {
   hero().Action.TargetKind = 3;
   hero().UpdateBattleFrame();
   EXPECT_EQ(hero().AnimCell, 2);
+}
+
+// The battle graphics: every pose of a set shares one file, which is decoded
+// once; the mirrored strips mirror each cell in place; a missing file leaves
+// an empty strip.
+TEST_F(PlayerBattleTest, PosesShareOneDecodeAndMirrorCellByCell) {
+  test::ScopedGameFolder game;
+  // Pixel (x, y): 1 + cell * 10 + row * 50, plus 5 on the right half of a cell.
+  game.WriteImage("BattleCharSet", "Poses", test::MakeIndexedBitmap(144, 96, [](int x, int y) {
+    return static_cast<uint8_t>(1 + (x / 48) * 10 + (y / 48) * 50 + (x % 48 >= 24 ? 5 : 0));
+  }));
+  game.WriteImage("BattleWeapon", "Blade", test::MakeIndexedBitmap(192, 64, [](int x, int) {
+    return static_cast<uint8_t>(200 + x / 64);
+  }));
+  ZetAnimation2->Resize(1);
+  TZetAnimation2Item& set = *ZetAnimation2->Find(1);
+  set.Clear();
+  for (int i = 0; i < TZetgPlayerItem::kPoseRows; ++i) set.Poses.ItemByIndex(i)->Sheet = "Poses";
+  set.Poses.ItemByIndex(1)->Row = 1;
+  set.Poses.ItemByIndex(4)->Sheet = "Missing";
+  set.Weapons.ItemByIndex(0)->Sheet = "Blade";
+  hero().SetBattleAnimationSet(1);
+  Weapon(1).WeaponSprite = 0;
+
+  TZetgImageCache cache;
+  ASSERT_NO_THROW(hero().LoadBattleGraphics(&cache));
+  int decoded = 0;
+  for (const auto& entry : cache) decoded += entry.second->Width() > 0 ? 1 : 0;
+  EXPECT_EQ(decoded, 2);  // the pose file and the weapon file, once each
+
+  const TZetgHeroSprites& s = *hero().Sprites();
+  const TGlimmerSheet& row1 = s.PoseSheets[1];
+  const TGlimmerSheet& row1Mirrored = s.PoseSheets[1 + TZetgPlayerItem::kPoseRows];
+  ASSERT_EQ(row1.Width(), 144);
+  ASSERT_EQ(row1.Height(), 48);
+  EXPECT_EQ(row1.ScanLine(0)[0], 51);
+  EXPECT_EQ(row1.ScanLine(0)[124], 51 + 20 + 5);
+  EXPECT_EQ(s.PoseSheets[0].ScanLine(47)[0], 1);
+  // Cell j of the mirrored strip is cell j mirrored: its left edge shows the cell's right half.
+  for (int cell = 0; cell < 3; ++cell) {
+    EXPECT_EQ(row1Mirrored.ScanLine(0)[48 * cell], 51 + 10 * cell + 5);
+    EXPECT_EQ(row1Mirrored.ScanLine(0)[48 * cell + 47], 51 + 10 * cell);
+  }
+  EXPECT_TRUE(s.PoseSheets[4].IsRectEmpty(s.PoseSheets[4].BoundsRect()));
+  EXPECT_EQ(s.WeaponSheetA.ScanLine(10)[64], 201);
+  EXPECT_EQ(s.WeaponSheetAMirrored.ScanLine(10)[64], 201);
+  EXPECT_EQ(s.WeaponSheetAMirrored.ScanLine(10)[0], 200);
 }
 
 }  // namespace
