@@ -195,6 +195,12 @@ class TZetgPlayerItem : public TZetgUnitItem {
   void SetPoseAnimation(int32_t animationId, bool mirrored);
   void UpdateBattleFrame();
   void DrawBattler(TGlimmerBoard& board);
+  // Frame `frame` of battle animation `animationId` on the hero, by the
+  // animation's position setting (top, middle or bottom).
+  void DrawAnimation(TGlimmerBoard& board, TZetAnimationGraphic& graphic, int32_t animationId, int32_t frame);
+  // The pose after a change of conditions: 7 dead, 9 under another top
+  // condition, else the saved pose when it is 1, 2 or 13, else 15.
+  void ShowConditionPose();
   int32_t BattleBaseY() const { return Y + 24; }
   int32_t BattleFacing(int32_t condition, int32_t index) const;
   static int32_t StartFacing(int32_t condition, int32_t index);

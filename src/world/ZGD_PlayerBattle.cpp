@@ -774,6 +774,22 @@ void TZetgPlayerItem::DrawBattler(TGlimmerBoard& board) {
   }
 }
 
+void TZetgPlayerItem::DrawAnimation(TGlimmerBoard& board, TZetAnimationGraphic& graphic, int32_t animationId,
+                                    int32_t frame) {
+  const TZetAnimationItem* record = AnimationRecord(animationId);
+  if (record == nullptr) return;
+  const int32_t y = record->Position == 0 ? Y - 24 : record->Position == 1 ? Y : Y + 24;
+  graphic.DrawFrame(board, X, y, frame, record->LargeCells);
+}
+
+void TZetgPlayerItem::ShowConditionPose() {
+  const int32_t top = TopStateId();
+  if (top != 0)
+    Pose = top == kDeath ? kPoseDead : kPoseCondition;
+  else
+    Pose = ReturnPose == 1 || ReturnPose == 2 || ReturnPose == 13 ? ReturnPose : kPoseStandby;
+}
+
 // --- The party
 
 TZetgPlayer::TZetgPlayer() : animationGraphic_(std::make_unique<TZetAnimationGraphic>()) {}

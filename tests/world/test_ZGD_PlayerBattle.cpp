@@ -40,6 +40,8 @@ class ActionRecorder : public TZetgBattleActions {
     (void)hero;
     strikes.push_back(target.IsHero() ? -target.ID : target.ID);
   }
+  int32_t EndPhase() const override { return endPhase; }
+  int32_t endPhase = 0;
   std::vector<std::string> calls;
   std::vector<int32_t> strikes;  // monster ID (troop position + 1), or minus the hero ID
 };
@@ -323,6 +325,84 @@ TEST_F(PlayerBattleTest, PosesShareOneDecodeAndMirrorCellByCell) {
   EXPECT_EQ(s.WeaponSheetA.ScanLine(10)[64], 201);
   EXPECT_EQ(s.WeaponSheetAMirrored.ScanLine(10)[64], 201);
   EXPECT_EQ(s.WeaponSheetAMirrored.ScanLine(10)[0], 200);
+}
+
+TEST_F(PlayerBattleTest, DamageConditionAndVictoryPoses) {
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  world.Condition(3).Priority = 50;
+  struct Case {
+    uint8_t savedPose;
+    int32_t condition;  // held condition, 0 none
+    uint8_t afterChange;
+  };
+  const Case cases[] = {{13, 0, 13}, {1, 0, 1}, {5, 0, 15}, {1, 1, 7}, {1, 3, 9}};
+  for (const Case& c : cases) {
+    for (int id = 1; id <= 3; ++id) h.RemoveState(id);
+    if (c.condition != 0) h.AddState(c.condition);
+    h.ReturnPose = c.savedPose;
+    h.ShowConditionPose();
+    EXPECT_EQ(h.Pose, c.afterChange) << int(c.savedPose) << " " << c.condition;
+  }
+  h.RemoveState(1);
+  h.RemoveState(3);
+  h.Hp = 50;
+
+  // A hero hit while striking goes back to the strike once the damage pose is over, else to standby.
+  h.MoveKind = 0;
+  for (uint8_t saved : {uint8_t{1}, uint8_t{0}}) {
+    h.Pose = TZetgPlayerItem::kPoseDamaged;
+    h.ReturnPose = saved;
+    h.PoseTimer = 56;
+    h.UpdateBattleFrame();
+    EXPECT_EQ(h.Pose, TZetgPlayerItem::kPoseDamaged);
+    h.UpdateBattleFrame();
+    EXPECT_EQ(h.Pose, saved == 1 ? TZetgPlayerItem::kPoseStrikeA : TZetgPlayerItem::kPoseStandby);
+    EXPECT_EQ(h.PoseTimer, 0);
+  }
+
+  actions.endPhase = 2;
+  h.Pose = TZetgPlayerItem::kPoseStand;
+  hero(2).AddState(1);
+  hero(2).Pose = TZetgPlayerItem::kPoseDead;
+  ZetgPlayer->UpdateFrame();
+  EXPECT_EQ(h.Pose, TZetgPlayerItem::kPoseVictory);
+  EXPECT_EQ(hero(2).Pose, TZetgPlayerItem::kPoseDead);
+}
+
+TEST_F(PlayerBattleTest, TheBodyIsDrawnCentredFacingEitherWayAndHiddenWhileBlinking) {
+  test::ScopedGameFolder game;
+  game.WriteImage("BattleCharSet", "Poses", test::MakeIndexedBitmap(144, 48, [](int x, int) {
+    return static_cast<uint8_t>(1 + (x / 48) * 10 + (x % 48 >= 24 ? 5 : 0));
+  }));
+  ZetAnimation2->Resize(1);
+  TZetAnimation2Item& set = *ZetAnimation2->Find(1);
+  set.Clear();
+  for (int i = 0; i < TZetgPlayerItem::kPoseRows; ++i) set.Poses.ItemByIndex(i)->Sheet = "Poses";
+  hero().SetBattleAnimationSet(1);
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  h.X = 100;
+  h.Y = 100;
+  h.Pose = TZetgPlayerItem::kPoseStand;
+  h.AnimCell = 1;
+
+  TGlimmerBoard board(320, 240);
+  auto draw = [&]() {
+    board.FillRect(TRect{0, 0, 320, 240}, test::kUntouchedColour);
+    h.DrawBattler(board);
+  };
+  draw();
+  EXPECT_EQ(test::BlockIndex(board, 76, 76, 24, 48), 11);  // cell 1, left half
+  EXPECT_EQ(test::BlockIndex(board, 100, 76, 24, 48), 16);
+  EXPECT_EQ(test::IndexOfColour(board.ScanLine(75)[100]), -1);  // nothing above the cell
+  h.Facing = 1;
+  draw();
+  EXPECT_EQ(test::BlockIndex(board, 76, 76, 24, 48), 16);  // mirrored
+  EXPECT_EQ(test::BlockIndex(board, 100, 76, 24, 48), 11);
+  h.BlinkCounter = 5;
+  draw();
+  EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[100]), -1);
 }
 
 }  // namespace
