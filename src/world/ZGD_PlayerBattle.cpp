@@ -823,6 +823,8 @@ void TZetgPlayer::PlaceMember(TZetgPlayerItem& hero, int32_t k, int32_t n, int32
 void TZetgPlayer::PrepareBattle() {
   if (ZetgPartyInfo == nullptr) return;
   ImageCache.clear();
+  // Every hero, not only the members: one who joins during the battle loads its graphics again too.
+  for (int i = 0; i < Count(); ++i) ItemByIndex(i)->GraphicsLoaded = false;
   const int32_t n = ZetgPartyInfo->MemberCount();
   const int32_t condition = BattleCondition();
   bool frontStands = false;

@@ -405,5 +405,46 @@ TEST_F(PlayerBattleTest, TheBodyIsDrawnCentredFacingEitherWayAndHiddenWhileBlink
   EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[100]), -1);
 }
 
+TEST_F(PlayerBattleTest, ProjectilesAreKeptForEveryMonsterOfALargeTroop) {
+  TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
+  while (troop.Members.Count() < 10) {
+    TZetMonGroupMonsterItem& member = *troop.Members.Append();
+    member.MonsterId = 1;
+    member.X = 10 * troop.Members.Count();
+    member.Y = 50;
+  }
+  ZetgMonster->SetupTroop(1);
+  const int n = ZetgMonster->Count();
+  ASSERT_GT(n, 8);
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  h.X = 200;
+  h.Y = 100;
+  h.ShotMode = 2;
+  h.ProjectileTime = 40;
+  h.PoseTimer = 20;  // half way
+  EXPECT_FALSE(h.ProjectileStep());
+  ASSERT_EQ(h.ProjectileX.size(), static_cast<size_t>(n));
+  const TZetgMonsterItem& last = ZetgMonster->ItemAt(n - 1);
+  EXPECT_EQ(h.ProjectileX[static_cast<size_t>(n - 1)], 200 + (last.X - 200) / 2);
+  EXPECT_EQ(h.ProjectileY[static_cast<size_t>(n - 1)], 100 + (last.Y - 100) / 2);
+  h.PoseTimer = 40;
+  EXPECT_TRUE(h.ProjectileStep());
+}
+
+TEST_F(PlayerBattleTest, AHeroJoiningDuringABattleLoadsItsGraphicsAgain) {
+  world.MakeHeroes(3);
+  world.NewGame();
+  ZetgPartyInfo->AddMember(3);
+  ZetgPlayer->PrepareBattle();  // hero 3's graphics are now of this battle
+  ZetgPartyInfo->RemoveMember(3);
+  hero(3).SetBattleAnimationSet(7);  // stands for any change between battles
+  ZetgPlayer->PrepareBattle();
+  EXPECT_FALSE(hero(3).GraphicsLoaded);
+  ZetgPartyInfo->AddMember(3);
+  ZetgPlayer->RelayoutParty();
+  EXPECT_TRUE(hero(3).GraphicsLoaded);
+}
+
 }  // namespace
 }  // namespace kestrel
