@@ -3,6 +3,7 @@
 // calls it makes into the battle scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,50 @@ TEST_F(PlayerBattleTest, AHeroJoiningDuringABattleLoadsItsGraphicsAgain) {
   ZetgPartyInfo->AddMember(3);
   ZetgPlayer->RelayoutParty();
   EXPECT_TRUE(hero(3).GraphicsLoaded);
+}
+
+TEST_F(PlayerBattleTest, TwoWeaponsStrikeWithTheSecondHandWhenItHasAnAnimation) {
+  for (int32_t secondAnimation : {5, 0}) {
+    actions.strikes.clear();
+    Weapon(1);
+    TZetItemItem& second = world.Item(2);
+    second.Kind = TZetItemItem::kWeapon;
+    second.BattleAnimation = secondAnimation;  // no such record: nothing plays, the strikes go on
+    hero().TwoWeapons = true;
+    hero().SetEquipmentRaw(1, 2);
+    ZetgPlayer->PrepareBattle();
+    TZetgPlayerItem& h = hero();
+    h.Action.TargetKind = 3;
+    h.Action.TargetIndex = 0;
+    h.QueueState = 2;
+    h.Pose = TZetgPlayerItem::kPoseApproach;
+    bool sawSecondHand = false;
+    for (int f = 0; f < 2000 && h.QueueState != 0; ++f) {
+      ZetgPlayer->UpdateFrame();
+      if (h.Pose == TZetgPlayerItem::kPoseStrikeB) sawSecondHand = h.Hand == 1;
+    }
+    EXPECT_EQ(sawSecondHand, secondAnimation != 0);
+    EXPECT_EQ(actions.strikes.size(), secondAnimation != 0 ? 2u : 1u);
+  }
+}
+
+TEST_F(PlayerBattleTest, AJumpRisesAboutSixteenPixelsHalfWay) {
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  h.MoveKind = 2;
+  h.MoveTargetX = h.HomeX - 100;
+  h.MoveTargetY = h.HomeY;
+  h.Action.TargetKind = 3;
+  h.Pose = TZetgPlayerItem::kPoseApproach;
+  h.PoseTimer = 0;
+  int32_t highest = h.HomeY;
+  for (int f = 0; f < 12; ++f) {
+    ZetgPlayer->UpdateFrame();
+    highest = std::min(highest, h.Y);
+  }
+  EXPECT_GE(h.HomeY - highest, 14);
+  EXPECT_LE(h.HomeY - highest, 16);
+  EXPECT_EQ(h.Pose, TZetgPlayerItem::kPoseApproach);
 }
 
 }  // namespace
