@@ -704,10 +704,16 @@ void TZetgPlayerItem::DrawBattler(TGlimmerBoard& board) {
   };
   auto drawBody = [&]() {
     if (pose != nullptr && pose->UseAnimation != 0) {
-      if (Pose != kPoseStrikeA && Pose != kPoseStrikeB) SetPoseAnimation(pose->AnimationId, Facing != 0);
-      if (s.PoseAnimation.Animation() != nullptr)
-        s.PoseAnimation.DrawFrameTinted(board, drawX, drawY, PoseAnimationFrame / 2, FlashRed, FlashGreen, FlashBlue,
-                                        FlashLevel, false);
+      TZetAnimationGraphic& graphic = s.PoseAnimation;
+      if (Pose == kPoseStrikeA || Pose == kPoseStrikeB) {
+        if (graphic.Animation() != nullptr)
+          graphic.DrawFrame(board, drawX, drawY, PoseAnimationFrame, graphic.Animation()->LargeCells);
+        return;
+      }
+      SetPoseAnimation(pose->AnimationId, Facing != 0);
+      if (graphic.Animation() != nullptr)
+        graphic.DrawFrameTinted(board, drawX, drawY, PoseAnimationFrame / 2, FlashRed, FlashGreen, FlashBlue,
+                                FlashLevel, false);
       return;
     }
     TGlimmerSheet& sheet = s.PoseSheets[Facing * kPoseRows + row];
