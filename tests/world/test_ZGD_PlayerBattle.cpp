@@ -491,5 +491,26 @@ TEST_F(PlayerBattleTest, AJumpRisesAboutSixteenPixelsHalfWay) {
   EXPECT_EQ(h.Pose, TZetgPlayerItem::kPoseApproach);
 }
 
+TEST_F(PlayerBattleTest, FacingLooksTowardTheMonsters) {
+  struct Case {
+    int32_t condition, heroX, index, start, facing;
+  };
+  const Case cases[] = {
+      {0, 200, 0, 0, 0}, {0, 10, 0, 0, 1},  // monsters at 60..120
+      {2, 10, 0, 0, 1},  {2, 200, 0, 0, 0},
+      {3, 200, 1, 1, 1}, {3, 200, 0, 0, 0}, {4, 200, 1, 0, 1},
+  };
+  for (int i = 0; i < ZetgMonster->Count(); ++i) ZetgMonster->ItemAt(i).X = 60 + 30 * i;
+  for (const Case& c : cases) {
+    hero().X = c.heroX;
+    EXPECT_EQ(TZetgPlayerItem::StartFacing(c.condition, c.index), c.start) << c.condition << " " << c.index;
+    EXPECT_EQ(hero().BattleFacing(c.condition, c.index), c.facing) << c.condition << " " << c.heroX;
+  }
+  // A monster that is not present does not count.
+  ZetgMonster->ItemAt(0).Present = 0;
+  hero().X = 70;
+  EXPECT_EQ(hero().BattleFacing(0, 0), 1);
+}
+
 }  // namespace
 }  // namespace kestrel
