@@ -35,7 +35,9 @@
 #include "scenes/GameWindows.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_Title.h"
+#include "graphics/GR_ChipSet.h"
 #include "world/ZGD_Event.h"
+#include "world/ZGD_Map.h"
 #include "world/ZGD_Party.h"
 #include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
@@ -307,6 +309,63 @@ TEST(DemoEndToEnd, HeadlessFromTheTitleNewGameWalksTheTown) {
   EXPECT_TRUE(display.Messages().empty());
   EXPECT_EQ(MainDraw, nullptr);
   EXPECT_EQ(TitleScene, nullptr);
+}
+
+// The 16x16 cell of the board at map cell (x, y) of the current view.
+std::vector<uint16_t> BoardCell(int32_t x, int32_t y) {
+  const TGlimmerBoard& board = *MainDraw->Board;
+  const int32_t left = x * 16 - ZetgMap->ScrollX / 16, top = y * 16 - ZetgMap->ScrollY / 16;
+  std::vector<uint16_t> cell;
+  for (int32_t row = top; row < top + 16; ++row)
+    for (int32_t column = left; column < left + 16; ++column)
+      cell.push_back(row >= 0 && row < board.Height() && column >= 0 && column < board.Width()
+                         ? board.ScanLine(row)[column]
+                         : 0);
+  return cell;
+}
+
+// Whether drawing the upper tile of map cell (x, y) again over the field's
+// frame changes its pixels: it does only when something was drawn over it.
+bool UpperTileWasCovered(int32_t x, int32_t y) {
+  FieldScene->Draw();
+  const std::vector<uint16_t> before = BoardCell(x, y);
+  ZetgMap->ChipSetGraphic()->DrawTile(*MainDraw->Board, x * 16 - ZetgMap->ScrollX / 16,
+                                      y * 16 - ZetgMap->ScrollY / 16, 16, ZetgMap->UpperTileAt(x, y),
+                                      ZetgSystem->FrameCount);
+  return BoardCell(x, y) != before;
+}
+
+// A star upper tile (the tree top) covers the party standing under it; a
+// plain upper tile (the lamp post) is covered by the party's head.
+TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool checked = false;
+  RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+        checked = true;
+        // Under the tree top at (8, 11): its cell shows the same with or
+        // without the party, and redrawing the tile changes nothing, while
+        // the party's head shows in the cell above.
+        ZetgParty->SetPosition(1, 8, 11);
+        FieldScene->Draw();
+        const std::vector<uint16_t> withParty = BoardCell(8, 10);
+        EXPECT_FALSE(UpperTileWasCovered(8, 11)) << "the party is drawn over the star tile";
+        ZetgParty->SetPosition(1, 12, 12);
+        FieldScene->Draw();
+        EXPECT_NE(BoardCell(8, 10), withParty) << "the party is not drawn under the tree";
+        // Below the lamp post at (9, 8): the party's head is drawn over it.
+        ZetgParty->SetPosition(1, 9, 9);
+        EXPECT_TRUE(UpperTileWasCovered(9, 8)) << "the plain upper tile covers the party";
+        ZetgParty->SetPosition(1, 12, 12);
+        EXPECT_FALSE(UpperTileWasCovered(9, 8));
+        display.PostQuit();
+      });
+  EXPECT_TRUE(checked) << "the field never showed";
 }
 
 bool HaveSoundFont() {
