@@ -39,6 +39,8 @@ class TZetFieldScene : public TZetScene,
   void StartEncounter(const TZetgEncounterSetup& setup) override;
   // The inn's rest: fade out, every member fully recovered, fade in.
   void InnRest() override;
+  // Every battle so far ends by escape (see StartEncounter).
+  uint8_t LastBattleResult() const override { return 1; }
   // The scene changes to game over when the party has members and none lives.
   void CheckGameOver();
   void GameOverCheck() override { CheckGameOver(); }
