@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/Cadenza.h"
 #include "data/DataBaseObj.h"
 #include "data/ZD_ChipSet.h"
 #include "data/ZD_System.h"
@@ -42,6 +43,8 @@ constexpr int32_t kFirstColumn = -1, kLastColumn = 20;
 constexpr int32_t kColumns = kLastColumn - kFirstColumn + 1;
 constexpr int32_t kRows = kLastRow - kFirstRow + 1;
 constexpr int32_t kMessageClosingForcesDraw = 7;
+constexpr int32_t kInnFadeMs = 800;
+constexpr int kInnMaxFrames = 600;
 constexpr int32_t kTimer1X = 4, kTimer2X = 276, kTimerY = 4, kTimerLowY = 220;
 
 bool ScreenIsDark() { return MainDraw == nullptr || MainDraw->Board == nullptr || MainDraw->Board->Brightness <= 0; }
@@ -243,17 +246,24 @@ void TZetFieldScene::StartEncounter(const TZetgEncounterSetup& setup) {
 }
 
 void TZetFieldScene::InnRest() {
+  const TZetMusic music = ZetgSystem ? ZetgSystem->CurrentMusic : TZetMusic();
+  if (ZetgSystem) ZetgSystem->FadeOutMusic(kInnFadeMs);
   CloseMessageWindow();
   if (ZetgParty) ZetgParty->ResetAnimation();
   FadeOut(3);
+  if (ZetgSystem) ZetgSystem->PlayMusic(ZetgSystem->InnMusic());
   if (ZetgPartyInfo) {
     for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot)
       if (TZetgPlayerItem* hero = ZetgPartyInfo->Member(slot)) hero->FullRecover();
   }
   if (MainDraw) {
-    MainDraw->Flip();
-    MainDraw->WaitFrame();
+    for (int frame = 0; frame < kInnMaxFrames; ++frame) {
+      MainDraw->Flip();
+      MainDraw->WaitFrame();
+      if (!CadenzaIsMusicPlaying() || CadenzaIsMusicLooped()) break;
+    }
   }
+  if (ZetgSystem) ZetgSystem->PlayMusic(music);
   FadeIn(3);
 }
 

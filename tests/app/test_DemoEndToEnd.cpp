@@ -39,6 +39,8 @@
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Party.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
 #include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
 
@@ -364,6 +366,54 @@ TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
         ZetgParty->SetPosition(1, 12, 12);
         EXPECT_FALSE(UpperTileWasCovered(9, 8));
         display.PostQuit();
+      });
+  EXPECT_TRUE(checked) << "the field never showed";
+}
+
+// The field scene's blocking sequences on the demo town: transfers without
+// an erase transition and on a dark screen, and the game-over check with a
+// message open.
+TEST(DemoEndToEnd, FieldTransfersAndTheGameOverCheck) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool busy = false, checked = false;
+  RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (busy || checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+        busy = true;
+        checked = true;
+        // No erase transition: on the same map the walking pattern stays;
+        // the facing is taken from the request.
+        ZetgSystem->SetTeleportEraseTransition(TZetScene::kTransitionNone);
+        ZetgParty->Pattern = 0;
+        FieldScene->SetTeleport(1, 12, 10, 3);
+        FieldScene->ExecuteTeleport();
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 10}));
+        EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kDown);
+        EXPECT_EQ(ZetgParty->Pattern, 0);
+        EXPECT_FALSE(FieldScene->TeleportPending);
+        // A dark screen: no transition at all, and the party stands still.
+        MainDraw->Board->Brightness = 0;
+        const int waits = display.FrameWaits();
+        ZetgParty->Pattern = 0;
+        FieldScene->SetTeleport(1, 12, 12, 0);
+        FieldScene->ExecuteTeleport();
+        EXPECT_EQ(display.FrameWaits(), waits);
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
+        EXPECT_EQ(ZetgParty->Pattern, 1);
+        MainDraw->Board->Brightness = 100;
+        // Every hero down with a message open: the window closes, then game over.
+        MessageWindow->Open();
+        MessageWindow->AddLine("Ouch.");
+        for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 0;
+        FieldScene->CheckGameOver();
+        EXPECT_FALSE(MessageWindow->Visible());
+        EXPECT_EQ(CurrentSceneId(), 7);
+        display.PostQuit();
+        busy = false;
       });
   EXPECT_TRUE(checked) << "the field never showed";
 }
