@@ -301,7 +301,13 @@ void TZetFieldScene::SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t di
 }
 
 void TZetFieldScene::ExecuteTeleport() {
-  if (!TeleportPending || ZetgParty == nullptr || ZetgParty->Leaving) return;
+  // A transfer asked for while one is carried out joins the running one.
+  if (!TeleportPending || ZetgParty == nullptr || ZetgParty->Leaving || teleporting_) return;
+  struct TGuard {
+    bool& flag;
+    explicit TGuard(bool& f) : flag(f) { flag = true; }
+    ~TGuard() { flag = false; }
+  } guard(teleporting_);
   CloseMessageWindow();
   const bool wasDark = ScreenIsDark();
   const int32_t erase = ZetgSystem ? ZetgSystem->TeleportEraseTransition() : kTransitionNone;

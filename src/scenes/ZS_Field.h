@@ -69,6 +69,7 @@ class TZetFieldScene : public TZetScene,
   void DrawTiles(bool starPass);
   std::vector<TZetgCharacter*> below_, same_, above_;
   std::vector<uint8_t> lowerStar_, upperStar_;
+  bool teleporting_ = false;
 };
 
 // Orders characters for drawing: layer, ScreenY, the party last, ScreenX.
