@@ -35,6 +35,8 @@
 #include "scenes/GameWindows.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_Title.h"
+#include "data/ZD_Event.h"
+#include "data/ZD_Map.h"
 #include "graphics/GR_ChipSet.h"
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
@@ -412,6 +414,27 @@ TEST(DemoEndToEnd, FieldTransfersAndTheGameOverCheck) {
         FieldScene->CheckGameOver();
         EXPECT_FALSE(MessageWindow->Visible());
         EXPECT_EQ(CurrentSceneId(), 7);
+        SetSceneId(kFieldSceneId);
+        // A parallel event that counts and asks for a transfer on every
+        // arrival: the chain of transfers ends after a bounded number.
+        TZetEventItem* looper = CurrentMap->Events.GetOrAdd(99);
+        TZetEventPageItem* page = looper->Pages.ItemByIndex(0);
+        page->Trigger = 4;
+        TZetEventScriptLine count, transfer;
+        count.Code = 10220;
+        count.Params = {0, 1, 1, 1, 0, 1};
+        transfer.Code = 10810;
+        transfer.Params = {1, 12, 12, 0};
+        page->Script.Clear();
+        page->Script.Add(count);
+        page->Script.Add(transfer);
+        page->Script.Add(TZetEventScriptLine{});
+        ZetgMap->Events().GetOrAdd(99);
+        const int32_t before = ZetgSystem->GetVariable(1);
+        FieldScene->SetTeleport(1, 12, 12, 0);
+        FieldScene->ExecuteTeleport();
+        EXPECT_FALSE(FieldScene->TeleportPending);
+        EXPECT_EQ(ZetgSystem->GetVariable(1) - before, TZetFieldScene::kMaxChainedTransfers);
         display.PostQuit();
         busy = false;
       });
