@@ -10,6 +10,7 @@
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "world/ZGD_System.h"
+#include "world/ZGD_Party.h"
 
 
 namespace kestrel {
@@ -43,8 +44,9 @@ void CopyColumns(TGlimmerBoard& dest, const TGlimmerBoard& source, int32_t left,
 
 // The point the zoom transition closes on or opens from.
 TPoint ZoomFocus() {
-  // On the field the zoom centres on the party's sprite; the party is not
-  // part of the program yet, so every scene zooms on the screen centre.
+  // On the field the zoom centres on the party's sprite (its centre column
+  // and bottom row); every other scene zooms on the screen centre.
+  if (CurrentSceneId() == 0 && ZetgParty != nullptr) return TPoint{ZetgParty->ScreenX(), ZetgParty->ScreenY()};
   return TPoint{kBoardWidth / 2, kBoardHeight / 2};
 }
 

@@ -61,6 +61,7 @@ struct TCommandTable {
     RegisterMessageCommands(handlers);
     RegisterPartyCommands(handlers);
     RegisterMapCommands(handlers);
+    RegisterBattleCommands(handlers);
   }
 };
 

@@ -16,3 +16,10 @@ void RegisterMessageCommands(std::vector<TZetgCommandHandler>& table);
 void RegisterPartyCommands(std::vector<TZetgCommandHandler>& table);
 
 }  // namespace kestrel
+
+namespace kestrel {
+
+// The battle command and its victory, escape and defeat cases.
+void RegisterBattleCommands(std::vector<TZetgCommandHandler>& table);
+
+}  // namespace kestrel

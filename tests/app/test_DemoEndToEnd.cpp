@@ -32,7 +32,19 @@
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Base.h"
+#include "scenes/GameWindows.h"
+#include "scenes/ZS_Field.h"
 #include "scenes/ZS_Title.h"
+#include "data/ZD_Event.h"
+#include "data/ZD_Map.h"
+#include "graphics/GR_ChipSet.h"
+#include "world/ZGD_Event.h"
+#include "world/ZGD_Map.h"
+#include "world/ZGD_Party.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
+#include "world/ZGD_Scripter.h"
+#include "world/ZGD_System.h"
 
 // Last: Xlib's macros must not reach Kestrel's own headers.
 // Xlib last: its macros clash with Kestrel's headers.
@@ -47,11 +59,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t kTitleSceneId = 6;
 constexpr uint8_t kFieldSceneId = 0;
-constexpr int kNewGameNeedsFieldScene = 65161;
 // Frames the title must stay fully open and lit before it counts as shown.
 constexpr int kSettleFrames = 3;
 // No run of the demo up to New Game comes near this many frames.
-constexpr int kFrameCap = 3000;
+constexpr int kFrameCap = 6000;
 constexpr char kDemoTitle[] = "Kestrel Demo";
 
 // The headless display with a hook that runs at every frame wait, after the
@@ -164,47 +175,270 @@ class ScopedMidiOut {
 
 std::unique_ptr<platform::MidiOut> Silent() { return std::make_unique<platform::SilentMidiOut>(); }
 
-// This test grows as scenes land: today New Game stops at the field scene,
-// which is not built yet, so the run ends through the application's error
-// handler. When the field scene exists, the script goes on to walk the town.
-TEST(DemoEndToEnd, HeadlessFromTheLogoThroughTheTitleToNewGame) {
+// Where the golden images of the demo's field live.
+std::string GoldenPath(const std::string& name) {
+  return std::string(KESTREL_SOURCE_DIR) + "/tests/app/golden/" + name;
+}
+
+// What the walk through the demo saw at each step.
+struct WalkLog {
+  std::vector<std::string> steps;  // the steps reached, in order
+  void Reached(const std::string& step) { steps.push_back(step); }
+};
+
+// Where the party stands: map, column, row.
+std::vector<int32_t> PartyAt() { return {ZetgParty->MapId(), ZetgParty->X(), ZetgParty->Y()}; }
+
+// The demo played from the title: New Game, up to the elder, his message and
+// choice, his second page, then through the east gate to the meadow and back.
+TEST(DemoEndToEnd, HeadlessFromTheTitleNewGameWalksTheTown) {
   ScopedMidiOut silent(Silent);
   DemoFolder demo;
   ObservedDisplay display;
   TitleState title;
-  std::vector<int> scenesAfterNewGame;  // the scene id at each wait after Decision
+  WalkLog log;
+  enum class Step { kArrive, kWalkUp, kFaceElder, kTalk, kWalkDown, kWalkEast, kMeadow, kWalkWest, kBack, kDone };
+  Step step = Step::kArrive;
+  int frame = 0;
+  int settled = 0;
+  const auto elderPage = [] {
+    TZetgEvent* events = LiveEvents();
+    for (int i = 0; events && i < events->Count(); ++i)
+      if (events->SpotAt(i).Id == 1) return static_cast<TZetgEventItem*>(events->CharacterAt(i))->PageId();
+    return -1;
+  };
+  const auto stillOnField = [] {
+    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
+           ZetgParty->StepProgress == 0;
+  };
   const int status = RunDemoHeadless(
       demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
       [&] {
-        if (scenesAfterNewGame.empty() || scenesAfterNewGame.back() != CurrentSceneId())
-          scenesAfterNewGame.push_back(CurrentSceneId());
+        ++frame;
+        switch (step) {
+          case Step::kArrive:
+            // The first fully lit field frame: the town before any character moved.
+            if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
+            log.Reached("town");
+            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
+            EXPECT_EQ(ZetgSystem->GetSwitch(1), 0);
+            EXPECT_EQ(ZetgSystem->GetVariable(1), 0);
+            EXPECT_EQ(elderPage(), 1);
+            EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_town.png")));
+            display.Hold(vk::kUp, true);
+            step = Step::kWalkUp;
+            return;
+          case Step::kWalkUp:
+            if (ZetgParty->Y() != 7) return;
+            display.Hold(vk::kUp, false);
+            step = Step::kFaceElder;
+            return;
+          case Step::kFaceElder:
+            if (!stillOnField()) return;
+            log.Reached("before the elder");
+            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 7}));
+            display.Tap(vk::kReturn);
+            step = Step::kTalk;
+            frame = 0;
+            return;
+          case Step::kTalk:
+            // Return every few frames: the pages, then the first answer
+            // (about the town), then its message, until the script ends.
+            if (MessageWindow->Visible() || ZetgScripter->IsRunning()) {
+              if (MessageWindow->Visible() && !log.steps.empty() && log.steps.back() != "message") log.Reached("message");
+              if (frame % 12 == 0) display.Tap(vk::kReturn);
+              return;
+            }
+            if (frame < 20) return;
+            log.Reached("answered");
+            EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
+            EXPECT_EQ(ZetgSystem->GetVariable(1), 1);
+            EXPECT_EQ(elderPage(), 2);
+            display.Hold(vk::kDown, true);
+            step = Step::kWalkDown;
+            return;
+          case Step::kWalkDown:
+            if (ZetgParty->Y() != 9) return;
+            display.Hold(vk::kDown, false);
+            display.Hold(vk::kRight, true);
+            step = Step::kWalkEast;
+            return;
+          case Step::kWalkEast:
+            if (ZetgParty->MapId() != 2) return;
+            display.Hold(vk::kRight, false);
+            step = Step::kMeadow;
+            settled = 0;
+            return;
+          case Step::kMeadow:
+            settled = stillOnField() ? settled + 1 : 0;
+            if (settled < 30) return;
+            log.Reached("meadow");
+            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{2, 1, 7}));
+            EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kRight);
+            EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_meadow.png")));
+            display.Hold(vk::kLeft, true);
+            step = Step::kWalkWest;
+            return;
+          case Step::kWalkWest:
+            if (ZetgParty->MapId() != 1) return;
+            display.Hold(vk::kLeft, false);
+            step = Step::kBack;
+            settled = 0;
+            return;
+          case Step::kBack:
+            settled = stillOnField() ? settled + 1 : 0;
+            if (settled < 5) return;
+            log.Reached("back in town");
+            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 23, 9}));
+            EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kLeft);
+            EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
+            EXPECT_EQ(elderPage(), 2);
+            display.PostQuit();
+            step = Step::kDone;
+            return;
+          case Step::kDone:
+            return;
+        }
       });
 
-  // The title: after the logo, the picture with its command window, the
-  // cursor on New Game and Continue greyed out (no saves anywhere).
   ASSERT_TRUE(title.shown) << "the title never showed";
   EXPECT_TRUE(title.logoSeen);
   EXPECT_EQ(title.pictureWidth, 320);
   EXPECT_EQ(title.pictureHeight, 240);
   EXPECT_EQ(title.cursorIndex, TZetTitleScene::kNewGameRow);
   EXPECT_FALSE(title.continueEnabled);
-  ASSERT_EQ(title.width, 320);
-  ASSERT_EQ(title.height, 240);
-  EXPECT_NE(title.image, std::vector<uint16_t>(title.image.size(), title.image.front())) << "the title is one colour";
-
-  // New Game: the title fades out and waits for the music to end while the
-  // scene id stays the title's; then the scene id becomes the field's and
-  // starting the new game raises the field scene's message in that same
-  // frame, which the application's handler shows in a message box before
-  // the program ends.
-  EXPECT_EQ(scenesAfterNewGame, std::vector<int>{kTitleSceneId});
-  EXPECT_GE(display.FrameWaits() - title.frameWait, 48 + 16);  // music fade-out, then silence
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(display.Messages(), std::vector<std::string>{LoadStr(kNewGameNeedsFieldScene)});
-  EXPECT_EQ(display.SceneAtMessage, std::vector<int>{kFieldSceneId});
-  EXPECT_EQ(display.ExitCode(), 1);
+  EXPECT_EQ(log.steps, (std::vector<std::string>{"town", "before the elder", "message", "answered", "meadow",
+                                                 "back in town"}));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(display.Messages().empty());
   EXPECT_EQ(MainDraw, nullptr);
   EXPECT_EQ(TitleScene, nullptr);
+}
+
+// The 16x16 cell of the board at map cell (x, y) of the current view.
+std::vector<uint16_t> BoardCell(int32_t x, int32_t y) {
+  const TGlimmerBoard& board = *MainDraw->Board;
+  const int32_t left = x * 16 - ZetgMap->ScrollX / 16, top = y * 16 - ZetgMap->ScrollY / 16;
+  std::vector<uint16_t> cell;
+  for (int32_t row = top; row < top + 16; ++row)
+    for (int32_t column = left; column < left + 16; ++column)
+      cell.push_back(row >= 0 && row < board.Height() && column >= 0 && column < board.Width()
+                         ? board.ScanLine(row)[column]
+                         : 0);
+  return cell;
+}
+
+// Whether drawing the upper tile of map cell (x, y) again over the field's
+// frame changes its pixels: it does only when something was drawn over it.
+bool UpperTileWasCovered(int32_t x, int32_t y) {
+  FieldScene->Draw();
+  const std::vector<uint16_t> before = BoardCell(x, y);
+  ZetgMap->ChipSetGraphic()->DrawTile(*MainDraw->Board, x * 16 - ZetgMap->ScrollX / 16,
+                                      y * 16 - ZetgMap->ScrollY / 16, 16, ZetgMap->UpperTileAt(x, y),
+                                      ZetgSystem->FrameCount);
+  return BoardCell(x, y) != before;
+}
+
+// A star upper tile (the tree top) covers the party standing under it; a
+// plain upper tile (the lamp post) is covered by the party's head.
+TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool checked = false;
+  RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+        checked = true;
+        // Under the tree top at (8, 11): its cell shows the same with or
+        // without the party, and redrawing the tile changes nothing, while
+        // the party's head shows in the cell above.
+        ZetgParty->SetPosition(1, 8, 11);
+        FieldScene->Draw();
+        const std::vector<uint16_t> withParty = BoardCell(8, 10);
+        EXPECT_FALSE(UpperTileWasCovered(8, 11)) << "the party is drawn over the star tile";
+        ZetgParty->SetPosition(1, 12, 12);
+        FieldScene->Draw();
+        EXPECT_NE(BoardCell(8, 10), withParty) << "the party is not drawn under the tree";
+        // Below the lamp post at (9, 8): the party's head is drawn over it.
+        ZetgParty->SetPosition(1, 9, 9);
+        EXPECT_TRUE(UpperTileWasCovered(9, 8)) << "the plain upper tile covers the party";
+        ZetgParty->SetPosition(1, 12, 12);
+        EXPECT_FALSE(UpperTileWasCovered(9, 8));
+        display.PostQuit();
+      });
+  EXPECT_TRUE(checked) << "the field never showed";
+}
+
+// The field scene's blocking sequences on the demo town: transfers without
+// an erase transition and on a dark screen, and the game-over check with a
+// message open.
+TEST(DemoEndToEnd, FieldTransfersAndTheGameOverCheck) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool busy = false, checked = false;
+  RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (busy || checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+        busy = true;
+        checked = true;
+        // No erase transition: on the same map the walking pattern stays;
+        // the facing is taken from the request.
+        ZetgSystem->SetTeleportEraseTransition(TZetScene::kTransitionNone);
+        ZetgParty->Pattern = 0;
+        FieldScene->SetTeleport(1, 12, 10, 3);
+        FieldScene->ExecuteTeleport();
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 10}));
+        EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kDown);
+        EXPECT_EQ(ZetgParty->Pattern, 0);
+        EXPECT_FALSE(FieldScene->TeleportPending);
+        // A dark screen: no transition at all, and the party stands still.
+        MainDraw->Board->Brightness = 0;
+        const int waits = display.FrameWaits();
+        ZetgParty->Pattern = 0;
+        FieldScene->SetTeleport(1, 12, 12, 0);
+        FieldScene->ExecuteTeleport();
+        EXPECT_EQ(display.FrameWaits(), waits);
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
+        EXPECT_EQ(ZetgParty->Pattern, 1);
+        MainDraw->Board->Brightness = 100;
+        // Every hero down with a message open: the window closes, then game over.
+        MessageWindow->Open();
+        MessageWindow->AddLine("Ouch.");
+        for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 0;
+        FieldScene->CheckGameOver();
+        EXPECT_FALSE(MessageWindow->Visible());
+        EXPECT_EQ(CurrentSceneId(), 7);
+        SetSceneId(kFieldSceneId);
+        // A parallel event that counts and asks for a transfer on every
+        // arrival: the chain of transfers ends after a bounded number.
+        TZetEventItem* looper = CurrentMap->Events.GetOrAdd(99);
+        TZetEventPageItem* page = looper->Pages.ItemByIndex(0);
+        page->Trigger = 4;
+        TZetEventScriptLine count, transfer;
+        count.Code = 10220;
+        count.Params = {0, 1, 1, 1, 0, 1};
+        transfer.Code = 10810;
+        transfer.Params = {1, 12, 12, 0};
+        page->Script.Clear();
+        page->Script.Add(count);
+        page->Script.Add(transfer);
+        page->Script.Add(TZetEventScriptLine{});
+        ZetgMap->Events().GetOrAdd(99);
+        const int32_t before = ZetgSystem->GetVariable(1);
+        FieldScene->SetTeleport(1, 12, 12, 0);
+        FieldScene->ExecuteTeleport();
+        EXPECT_FALSE(FieldScene->TeleportPending);
+        EXPECT_EQ(ZetgSystem->GetVariable(1) - before, TZetFieldScene::kMaxChainedTransfers);
+        display.PostQuit();
+        busy = false;
+      });
+  EXPECT_TRUE(checked) << "the field never showed";
 }
 
 bool HaveSoundFont() {
