@@ -1,14 +1,64 @@
-// The menu scene (scene id 1).
+// The main menu (scene id 1), opened from the map.
 #pragma once
 
-#include "scenes/StandInScene.h"
+#include <cstdint>
+
+#include "scenes/GameWindows.h"
+#include "scenes/MenuWindows.h"
+#include "scenes/ZS_Base.h"
 
 namespace kestrel {
 
-// The menu scene; a stand-in until its screens are built.
-class TZetMenuScene : public TZetStandInScene {
+// The command column, the gold and the party panel, and the sub-screens the
+// commands open. The item, skill, equipment, status, order and teleport
+// screens are not part of the program yet: their commands play the buzzer.
+class TZetMenuScene : public TZetScene {
  public:
-  TZetMenuScene() : TZetStandInScene("menu") {}
+  // States.
+  static constexpr uint8_t kMain = 0;
+  static constexpr uint8_t kEndQuestion = 7;
+  // Command kinds of the database's menu list.
+  static constexpr int32_t kItem = 1, kSkill = 2, kEquip = 3, kSave = 4, kStatus = 5, kRow = 6, kOrder = 7,
+                           kWaitMode = 8;
+
+  TZetMenuScene();
+
+  // The base reset, not started, every window hidden.
+  void Reset() override;
+  // One frame: Start on the first, then the current state.
+  void Update() override;
+  // The back colour, then the windows of the current state.
+  void Draw() override;
+
+  // The command column, gold and party panel; state main; fades in.
+  void Start();
+  // Draws the command texts, greyed when disabled, and enables the column's input.
+  void DrawCommands();
+  // The command kind of a row; 0 for the end-game row and rows past it.
+  int32_t CommandAt(int32_t row) const;
+  // Whether a command kind can be chosen now.
+  bool CommandEnabled(int32_t kind) const;
+  // Fades out, state main with the party panel set up again, fades in.
+  void BackToMain();
+  // Fades out (step `step`), clears the screen, resets and returns to the map.
+  void Leave(double step = 20.0);
+  // The commands' count (without the end-game row).
+  int32_t CommandCount() const;
+
+  uint8_t State = kMain;
+  bool Started = false;
+  int32_t SelectingFor = 0;  // the command whose member is being picked; 0 while none
+  TZetWindow CommandWindow;
+  TZetGoldWindow GoldWindow;
+  TZetMenuStatusWindow1 PartyPanel;
+  TZetEndWindow EndWindow;
+
+ private:
+  void OpenSubScreen(uint8_t state);
+  void UpdateMain();
+  void UpdateMemberPick();
+  void UpdateEndQuestion();
+  void ChangeRow(int32_t member);
 };
 
 // The program's menu scene.
