@@ -74,6 +74,60 @@ void TZetMenuStatusWindow1::Paint() {
   }
 }
 
+// --- Target panel
+
+void TZetMenuStatusWindow2::SetupPanel() {
+  Header1.Setup(0, 0, 136, 32, false);
+  Header2.Setup(0, 32, 136, 32, false);
+  Setup(136, 0, 184, 240, false);
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  LeftMargin = 64;
+  ItemWidth = 112;
+  CursorHeight = 48;
+  RowHeight = kMemberRowHeight;
+  PageRows = members;
+  ItemCount = members;
+  Refresh();
+}
+
+void TZetMenuStatusWindow2::Refresh() {
+  TZetWindow::Refresh();
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  for (int32_t i = 0; i < members; ++i) {
+    const TZetgPlayerItem* hero = ZetgPartyInfo->Member(i);
+    if (!hero) continue;
+    const int32_t r = kMemberRowHeight * i;
+    DrawText(64, r + 8, hero->GetName(), 0, true);
+    DrawText(64, r + 24, Word(&TZetVocabulary::LevelShort), 1, true);
+    DrawText(110, r + 24, Word(&TZetVocabulary::HpShort), 1, true);
+    DrawText(110, r + 40, Word(&TZetVocabulary::SpShort), 1, true);
+    DrawText(76, r + 24, Formatted("%2d", hero->Level()), 0, true);
+    DrawText(64, r + 40, hero->TopStateName(), hero->TopStateColor(), true);
+    DrawText(122, r + 24, Formatted("%4d", hero->Hp), hero->HpColor(), true);
+    DrawText(128, r + 40, Formatted("%3d", hero->Sp), hero->SpColor(), true);
+    DrawText(146, r + 24, Formatted("/%4d", hero->GetMaxHp()), 0, true);
+    DrawText(146, r + 40, Formatted("/%4d", hero->GetMaxSp()), 0, true);
+  }
+}
+
+void TZetMenuStatusWindow2::Hide() {
+  Header1.Hide();
+  Header2.Hide();
+  TZetWindow::Hide();
+}
+
+void TZetMenuStatusWindow2::Paint() {
+  Header1.Paint();
+  Header2.Paint();
+  TZetWindow::Paint();
+  if (!Visible() || !ZetgPartyInfo || !MainDraw || !MainDraw->Board) return;
+  const int32_t members = std::min(ZetgPartyInfo->MemberCount(), 4);
+  for (int32_t i = 0; i < members; ++i) {
+    TGlimmerSheet& face = ZetgPartyInfo->FaceSheet(i);
+    if (face.Width() > 0) MainDraw->Board->Draw(X + 8, Y + kMemberRowHeight * i + 8, face, face.BoundsRect());
+  }
+}
+
 // --- End question
 
 void TZetEndWindow::SetupQuestion() {

@@ -18,6 +18,23 @@ class TZetMenuStatusWindow1 : public TZetWindow {
   void Paint() override;
 };
 
+// The target panel of items and skills: two header windows at the left and
+// one 58-pixel row per member at the right.
+class TZetMenuStatusWindow2 : public TZetWindow {
+ public:
+  static constexpr int32_t kMemberRowHeight = 58;
+
+  // The headers and the panel, no animation; one cursor row per member.
+  void SetupPanel();
+  void Refresh() override;
+  void Hide() override;
+  // The headers, the panel, then the faces.
+  void Paint() override;
+
+  TZetWindow Header1;
+  TZetWindow Header2;
+};
+
 // The end-game question: a centred question window above a yes / no window.
 class TZetEndWindow : public TZetWindow {
  public:

@@ -4,18 +4,24 @@
 #include <cstdint>
 
 #include "scenes/GameWindows.h"
+#include "scenes/ItemSkillWindows.h"
 #include "scenes/MenuWindows.h"
 #include "scenes/ZS_Base.h"
 
 namespace kestrel {
 
 // The command column, the gold and the party panel, and the sub-screens the
-// commands open. The item, skill, equipment, status, order and teleport
-// screens are not part of the program yet: their commands play the buzzer.
+// commands open. The equipment, status, order and teleport screens are not
+// part of the program yet: their commands (and teleport and escape skills)
+// play the buzzer.
 class TZetMenuScene : public TZetScene {
  public:
   // States.
   static constexpr uint8_t kMain = 0;
+  static constexpr uint8_t kItemList = 1;
+  static constexpr uint8_t kItemTarget = 2;
+  static constexpr uint8_t kSkillList = 3;
+  static constexpr uint8_t kSkillTarget = 4;
   static constexpr uint8_t kEndQuestion = 7;
   // Command kinds of the database's menu list.
   static constexpr int32_t kItem = 1, kSkill = 2, kEquip = 3, kSave = 4, kStatus = 5, kRow = 6, kOrder = 7,
@@ -52,6 +58,18 @@ class TZetMenuScene : public TZetScene {
   TZetGoldWindow GoldWindow;
   TZetMenuStatusWindow1 PartyPanel;
   TZetEndWindow EndWindow;
+  TZetItemWindow ItemWindow;
+  TZetSkillWindow SkillWindow;
+  TZetMenuStatusWindow2 TargetPanel;
+  int32_t ItemTopRow = 0, ItemCursor = 0;
+  int32_t SkillTopRow = 0, SkillCursor = 0;
+  int32_t ChosenItem = 0;   // 0 while a skill of the skill list is used
+  int32_t ChosenSkill = 0;
+
+  // What a medicine does to a member; true when anything changed.
+  bool ApplyMedicine(TZetgPlayerItem& member);
+  // What the chosen skill of `user` does to `target`; true when anything took effect.
+  bool ApplySkill(TZetgPlayerItem& user, TZetgPlayerItem& target);
 
  private:
   void OpenSubScreen(uint8_t state);
@@ -59,6 +77,18 @@ class TZetMenuScene : public TZetScene {
   void UpdateMemberPick();
   void UpdateEndQuestion();
   void ChangeRow(int32_t member);
+  void UpdateItemList();
+  void UpdateItemTarget();
+  void UpdateSkillList();
+  void UpdateSkillTarget();
+  void OpenTargetPanel(uint8_t state);
+  void DrawTargetHeader();
+  void UseItemOnTarget();
+  void UseSkillOnTarget();
+  void UseSpecialSkill();
+  void PaySkill(TZetgPlayerItem* user);
+  TZetgPlayerItem* MemberAt(int32_t index) const;
+  TZetgPlayerItem* SkillItemUser() const;
 };
 
 // The program's menu scene.
