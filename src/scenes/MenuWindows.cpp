@@ -5,7 +5,10 @@
 #include <string>
 
 #include "data/ZD_Vocabulary.h"
+#include "data/ZD_Item.h"
 #include "graphics/GlimmerDraw.h"
+#include "graphics/MultiInput.h"
+#include "world/ZGD_System.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 
@@ -126,6 +129,210 @@ void TZetMenuStatusWindow2::Paint() {
     TGlimmerSheet& face = ZetgPartyInfo->FaceSheet(i);
     if (face.Width() > 0) MainDraw->Board->Draw(X + 8, Y + kMemberRowHeight * i + 8, face, face.BoundsRect());
   }
+}
+
+// --- Equipment screen
+
+namespace {
+
+constexpr uint32_t kDecisionBit = 0x10;
+constexpr uint32_t kCancelBit = 0x20;
+
+void PlayMenuSound(const TZetSound& (TZetgSystem::*which)() const) {
+  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
+}
+
+std::string ItemName(int32_t itemId) {
+  const TZetItemItem* item = itemId > 0 && ZetItem ? ZetItem->Find(itemId) : nullptr;
+  return item ? item->Name : std::string();
+}
+
+// Lower 3, higher 2, equal 0.
+int32_t CompareStatColour(int32_t now, int32_t before) { return now < before ? 3 : (now > before ? 2 : 0); }
+
+void DrawSlotLabels(TZetWindow& window, const TZetgPlayerItem* hero) {
+  window.DrawText(8, 8, Word(&TZetVocabulary::Weapon), 1, true);
+  window.DrawText(8, 24, hero && hero->TwoWeapons ? Word(&TZetVocabulary::Weapon) : Word(&TZetVocabulary::Shield), 1,
+                  true);
+  window.DrawText(8, 40, Word(&TZetVocabulary::Armor), 1, true);
+  window.DrawText(8, 56, Word(&TZetVocabulary::Helmet), 1, true);
+  window.DrawText(8, 72, Word(&TZetVocabulary::Accessory), 1, true);
+}
+
+}  // namespace
+
+void TZetEquipSubWindow1::Refresh() {
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  Before = hero ? std::array<int32_t, 4>{hero->GetAtk(), hero->GetDef(), hero->GetSpi(), hero->GetAgi()}
+                : std::array<int32_t, 4>{};
+  DrawPreview();
+}
+
+void TZetEquipSubWindow1::DrawPreview() {
+  TZetWindow::Refresh();
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  if (!hero) return;
+  DrawText(8, 8, hero->GetName(), 0, true);
+  std::string (*labels[4])() = {[] { return Word(&TZetVocabulary::Attack); }, [] { return Word(&TZetVocabulary::Defense); },
+                                [] { return Word(&TZetVocabulary::Spirit); }, [] { return Word(&TZetVocabulary::Agility); }};
+  const std::array<int32_t, 4> now{hero->GetAtk(), hero->GetDef(), hero->GetSpi(), hero->GetAgi()};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t y = 24 + 16 * i;
+    DrawText(8, y, labels[i](), 1, true);
+    DrawText(56, y, Formatted("%4d", Before[static_cast<size_t>(i)]), 0, true);
+    DrawText(80, y, "->", 1, true);
+    if (Owner->InputEnabled)
+      DrawText(92, y, Formatted("%4d", now[static_cast<size_t>(i)]),
+               CompareStatColour(now[static_cast<size_t>(i)], Before[static_cast<size_t>(i)]), true);
+  }
+}
+
+void TZetEquipSubWindow2::Refresh() {
+  TZetWindow::Refresh();
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  DrawSlotLabels(*this, hero);
+  for (int32_t slot = 0; hero && slot < TZetEquipWindow::kSlots; ++slot)
+    DrawText(68, 16 * slot + 8, ItemName(hero->EquipmentAt(slot)), 0, true);
+}
+
+TZetEquipWindow::TZetEquipWindow() {
+  ParamWindow.Owner = this;
+  SlotWindow.Owner = this;
+}
+
+TZetgPlayerItem* TZetEquipWindow::Hero() const {
+  return HeroId > 0 && ZetgPlayer ? ZetgPlayer->Find(HeroId) : nullptr;
+}
+
+void TZetEquipWindow::SetupFor(int32_t heroId) {
+  HeroId = heroId;
+  ColumnCount = 2;
+  SelectedSlot = 0;
+  Previewing = false;
+  LastPreview = -1;
+  HelpWindow.Setup(0, 0, 320, 32, false);
+  ParamWindow.Setup(0, 32, 124, 96, false);
+  ParamWindow.Refresh();
+  SlotWindow.Setup(124, 32, 196, 96, false);
+  SlotWindow.ItemCount = kSlots;
+  SlotWindow.Refresh();
+  SlotWindow.SetInputEnabled(true);
+  Setup(0, 128, 320, 112, false);
+  Refresh();
+}
+
+void TZetEquipWindow::Refresh() {
+  TopRow = 0;
+  CursorIndex = 0;
+  const TZetgPlayerItem* hero = Hero();
+  ItemCount = !hero || hero->FixedEquipment ? 0 : hero->EquipCandidateCount(SelectedSlot);
+  TZetWindow::Refresh();
+  UpdateHelp();
+}
+
+void TZetEquipWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
+  const TZetgPlayerItem* hero = Hero();
+  const int32_t itemId = hero ? hero->EquipCandidateAt(SelectedSlot, index) : 0;
+  if (itemId <= 0) return;
+  DrawText(x, y, ItemName(itemId), 0, false);
+  DrawText(x + 120, y, Formatted(": %2d", ZetgPartyInfo ? ZetgPartyInfo->ItemCount(itemId) : 0), 0, false);
+}
+
+void TZetEquipWindow::UpdateHelp() {
+  const TZetgPlayerItem* hero = Hero();
+  int32_t itemId = 0;
+  if (hero && SlotWindow.InputEnabled)
+    itemId = hero->EquipmentAt(SelectedSlot);
+  else if (hero && CursorIndex < ItemCount)
+    itemId = hero->EquipCandidateAt(SelectedSlot, CursorIndex);
+  const TZetItemItem* item = itemId > 0 && ZetItem ? ZetItem->Find(itemId) : nullptr;
+  HelpWindow.SetText(item ? item->Description : std::string());
+}
+
+void TZetEquipWindow::RestoreSaved() {
+  TZetgPlayerItem* hero = Hero();
+  if (!hero || !Previewing) return;
+  for (int32_t slot = 0; slot < kSlots; ++slot) hero->Equipment[static_cast<size_t>(slot)] = static_cast<uint16_t>(Saved[static_cast<size_t>(slot)]);
+}
+
+void TZetEquipWindow::Hide() {
+  // A preview never outlives the screen.
+  RestoreSaved();
+  Previewing = false;
+  HelpWindow.Hide();
+  ParamWindow.Hide();
+  SlotWindow.Hide();
+  TZetWindow::Hide();
+}
+
+void TZetEquipWindow::Update() {
+  TZetWindow::Update();
+  if (Ready()) UpdateHelp();
+  SlotWindow.Update();
+  TZetgPlayerItem* hero = Hero();
+  if (!hero || !MainInput) return;
+  const uint32_t pressed = MainInput->Pressed;
+  // 1. The preview of the candidate under the cursor.
+  if (InputEnabled && CursorIndex != LastPreview) {
+    LastPreview = CursorIndex;
+    RestoreSaved();
+    hero->SetEquipmentRaw(SelectedSlot, hero->EquipCandidateAt(SelectedSlot, CursorIndex));
+    ParamWindow.DrawPreview();
+  }
+  // 2. The slots.
+  if (SlotWindow.InputEnabled && SlotWindow.Ready()) {
+    if (SlotWindow.CursorIndex != SelectedSlot) {
+      SelectedSlot = SlotWindow.CursorIndex;
+      Refresh();
+    }
+    if (pressed & kDecisionBit) {
+      const TZetItemItem* held =
+          hero->EquipmentAt(SelectedSlot) > 0 && ZetItem ? ZetItem->Find(hero->EquipmentAt(SelectedSlot)) : nullptr;
+      if (hero->FixedEquipment || (held && held->Cursed) || hero->IsEquipLockedByState()) {
+        PlayMenuSound(&TZetgSystem::BuzzerSound);
+        return;
+      }
+      PlayMenuSound(&TZetgSystem::DecisionSound);
+      for (int32_t slot = 0; slot < kSlots; ++slot) Saved[static_cast<size_t>(slot)] = hero->EquipmentAt(slot);
+      Previewing = true;
+      SlotWindow.SetInputEnabled(false);
+      SetInputEnabled(true);
+      LastPreview = -1;
+    } else if (pressed & kCancelBit) {
+      PlayMenuSound(&TZetgSystem::CancelSound);
+      Hide();
+    }
+    return;
+  }
+  // 3. The candidates.
+  if (!InputEnabled || !Ready()) return;
+  if (pressed & kDecisionBit) {
+    PlayMenuSound(&TZetgSystem::DecisionSound);
+    const int32_t candidate = hero->EquipCandidateAt(SelectedSlot, CursorIndex);
+    SetCursorVisible(false);
+    SlotWindow.SetInputEnabled(true);
+    RestoreSaved();
+    Previewing = false;
+    hero->Equip(SelectedSlot, candidate);
+    Refresh();
+    ParamWindow.Refresh();
+    SlotWindow.Refresh();
+  } else if (pressed & kCancelBit) {
+    PlayMenuSound(&TZetgSystem::CancelSound);
+    SetCursorVisible(false);
+    SlotWindow.SetInputEnabled(true);
+    RestoreSaved();
+    Previewing = false;
+    Refresh();
+    ParamWindow.DrawPreview();
+  }
+}
+
+void TZetEquipWindow::Paint() {
+  TZetWindow::Paint();
+  HelpWindow.Paint();
+  ParamWindow.Paint();
+  SlotWindow.Paint();
 }
 
 // --- End question

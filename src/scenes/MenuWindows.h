@@ -1,9 +1,14 @@
 // Windows that only the main menu uses: the party panel and the end-game question.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "scenes/GameWindows.h"
 
 namespace kestrel {
+
+class TZetgPlayerItem;
 
 // The main menu's party panel: one 58-pixel row per member with face, name,
 // title, level, condition, experience, HP and SP.
@@ -33,6 +38,59 @@ class TZetMenuStatusWindow2 : public TZetWindow {
 
   TZetWindow Header1;
   TZetWindow Header2;
+};
+
+class TZetEquipWindow;
+
+// The equipment screen's parameter window: attack, defence, spirit and
+// agility before the change, and while a candidate is chosen, after it.
+class TZetEquipSubWindow1 : public TZetWindow {
+ public:
+  // Stores the values before and draws them, then the preview.
+  void Refresh() override;
+  // Redraws the values before and, while the candidate list has input, the values now.
+  void DrawPreview();
+
+  TZetEquipWindow* Owner = nullptr;
+  std::array<int32_t, 4> Before{};
+};
+
+// The equipment screen's slot window: the five slots with what they hold.
+class TZetEquipSubWindow2 : public TZetWindow {
+ public:
+  void Refresh() override;
+
+  TZetEquipWindow* Owner = nullptr;
+};
+
+// The equipment screen: the candidates for the selected slot under the
+// parameter and slot windows. Moving over a candidate previews it on the
+// hero; every way out puts the hero's real equipment back.
+class TZetEquipWindow : public TZetWindow {
+ public:
+  static constexpr int kSlots = 5;
+
+  TZetEquipWindow();
+  void SetupFor(int32_t heroId);
+  void Refresh() override;
+  void DrawItem(int32_t x, int32_t y, int32_t index) override;
+  // Also puts back the equipment a preview changed.
+  void Hide() override;
+  void Update() override;
+  void Paint() override;
+  void UpdateHelp();
+  TZetgPlayerItem* Hero() const;
+  // The saved equipment back on the hero, without the inventory.
+  void RestoreSaved();
+
+  int32_t HeroId = 0;
+  int32_t SelectedSlot = 0;
+  std::array<int32_t, kSlots> Saved{};
+  bool Previewing = false;  // Saved holds the real equipment
+  int32_t LastPreview = -1;
+  TZetHelpWindow HelpWindow;
+  TZetEquipSubWindow1 ParamWindow;
+  TZetEquipSubWindow2 SlotWindow;
 };
 
 // The end-game question: a centred question window above a yes / no window.

@@ -57,6 +57,7 @@ void TZetMenuScene::Reset() {
   ItemWindow.Hide();
   SkillWindow.Hide();
   TargetPanel.Hide();
+  EquipWindow.Hide();
 }
 
 int32_t TZetMenuScene::CommandCount() const {
@@ -138,6 +139,8 @@ void TZetMenuScene::OpenSubScreen(uint8_t state) {
   State = state;
   if (state == kEndQuestion) EndWindow.SetupQuestion();
   if (state == kItemList) ItemWindow.Setup(0);
+  if (state == kEquipScreen)
+    EquipWindow.SetupFor(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0);
   if (state == kSkillList) {
     const int32_t member = PartyPanel.CursorIndex;
     SkillWindow.Setup(ZetgPartyInfo ? ZetgPartyInfo->MemberId(member) : 0, -1);
@@ -228,6 +231,7 @@ void TZetMenuScene::UpdateMain() {
       OpenSubScreen(kItemList);
       return;
     case kSkill:
+    case kEquip:
     case kRow:
       if (!CommandEnabled(kind)) {
         Play(&TZetgSystem::BuzzerSound);
@@ -239,7 +243,6 @@ void TZetMenuScene::UpdateMain() {
       PartyPanel.SetIndex(0);
       SelectingFor = kind;
       return;
-    case kEquip:
     case kStatus:
     case kOrder:
       // Their screens are not part of the program yet.
@@ -261,12 +264,13 @@ void TZetMenuScene::UpdateMemberPick() {
     }
     Play(&TZetgSystem::DecisionSound);
     if (SelectingFor == kRow) ChangeRow(PartyPanel.CursorIndex);
-    if (SelectingFor == kSkill) {
+    if (SelectingFor == kSkill || SelectingFor == kEquip) {
+      const uint8_t next = SelectingFor == kSkill ? kSkillList : kEquipScreen;
       SelectingFor = 0;
       CommandWindow.SetInputEnabled(true);
       PartyPanel.SetCursorVisible(false);
-      // The panel's cursor stays on the member: the skill's user.
-      OpenSubScreen(kSkillList);
+      // The panel's cursor stays on the member: the skill's user, the equipped hero.
+      OpenSubScreen(next);
       return;
     }
   } else if (pressed & kCancelBit) {
@@ -310,6 +314,10 @@ void TZetMenuScene::Update() {
     case kItemTarget: UpdateItemTarget(); break;
     case kSkillList: UpdateSkillList(); break;
     case kSkillTarget: UpdateSkillTarget(); break;
+    case kEquipScreen:
+      EquipWindow.Update();
+      if (!EquipWindow.Visible()) BackToMain();
+      break;
     case kEndQuestion: UpdateEndQuestion(); break;
     default: break;
   }
@@ -328,6 +336,7 @@ void TZetMenuScene::Draw() {
     case kItemTarget:
     case kSkillTarget: TargetPanel.Paint(); break;
     case kSkillList: SkillWindow.Paint(); break;
+    case kEquipScreen: EquipWindow.Paint(); break;
     case kEndQuestion: EndWindow.Paint(); break;
     default: break;
   }
