@@ -156,3 +156,82 @@ TEST_F(MenuItemTest, AnEmptyInventoryListsNothing) {
 }  // namespace
 
 }  // namespace kestrel
+
+namespace kestrel {
+
+namespace {
+
+constexpr int32_t kSword = 4, kShield = 5, kAxe = 6;
+
+class MenuEquipTest : public MenuItemTest {
+ protected:
+  MenuEquipTest() {
+    TZetItemItem& sword = world_.Item(kSword);
+    sword.Name = "Sword";
+    sword.Kind = TZetItemItem::kWeapon;
+    sword.Attack = 5;
+    TZetItemItem& shield = world_.Item(kShield);
+    shield.Name = "Shield";
+    shield.Kind = TZetItemItem::kShield;
+    shield.Defense = 5;
+    TZetItemItem& axe = world_.Item(kAxe);
+    axe.Name = "Axe";
+    axe.Kind = TZetItemItem::kWeapon;
+    axe.TwoHanded = 1;
+    axe.Attack = 20;
+    Hero(1).SetEquipmentRaw(0, kSword);
+    Hero(1).SetEquipmentRaw(1, kShield);
+    ZetgPartyInfo->AddItem(kAxe, 1);
+    menu_.Update();
+  }
+  // The equipment screen of the first member, the weapon slot chosen, the cursor on the axe.
+  void PreviewAxe() {
+    menu_.CommandWindow.SetIndex(2);
+    Press(kDecision);
+    menu_.PartyPanel.SetIndex(0);
+    Press(kDecision);
+    ASSERT_EQ(menu_.State, TZetMenuScene::kEquipScreen);
+    Press(kDecision);  // the weapon slot
+    ASSERT_TRUE(menu_.EquipWindow.InputEnabled);
+    ASSERT_EQ(Hero(1).EquipCandidateAt(0, 0), kAxe);
+    menu_.Update();  // the preview
+  }
+};
+
+TEST_F(MenuEquipTest, ATwoHandedWeaponPreviewsWithoutTheShieldAndCancelRestoresBothHands) {
+  const int32_t attack = Hero(1).GetAtk();
+  const int32_t defence = Hero(1).GetDef();
+  PreviewAxe();
+  EXPECT_EQ(Hero(1).EquipmentAt(0), kAxe);
+  EXPECT_EQ(Hero(1).EquipmentAt(1), 0);
+  EXPECT_EQ(menu_.EquipWindow.ParamWindow.Before[0], attack);
+  EXPECT_EQ(Hero(1).GetAtk(), attack + 15);
+  EXPECT_EQ(Hero(1).GetDef(), defence - 5);
+  Press(kCancel);
+  EXPECT_EQ(Hero(1).EquipmentAt(0), kSword);
+  EXPECT_EQ(Hero(1).EquipmentAt(1), kShield);
+  EXPECT_TRUE(menu_.EquipWindow.SlotWindow.InputEnabled);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kAxe), 1);
+}
+
+TEST_F(MenuEquipTest, LeavingDuringAPreviewRestoresAndDecidingEquipsForReal) {
+  PreviewAxe();
+  menu_.Reset();  // a reset while the preview shows
+  EXPECT_EQ(Hero(1).EquipmentAt(0), kSword);
+  EXPECT_EQ(Hero(1).EquipmentAt(1), kShield);
+
+  menu_.Update();
+  PreviewAxe();
+  Press(kDecision);
+  EXPECT_EQ(Hero(1).EquipmentAt(0), kAxe);
+  EXPECT_EQ(Hero(1).EquipmentAt(1), 0);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kAxe), 0);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kSword), 1);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kShield), 1);
+  Press(kCancel);  // out of the slots: back to the main menu
+  EXPECT_EQ(menu_.State, TZetMenuScene::kMain);
+}
+
+}  // namespace
+
+}  // namespace kestrel
