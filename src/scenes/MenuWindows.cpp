@@ -9,6 +9,8 @@
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "world/ZGD_System.h"
+#include "data/ErrorMessage.h"
+#include "world/ZGD_Party.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 
@@ -333,6 +335,111 @@ void TZetEquipWindow::Paint() {
   HelpWindow.Paint();
   ParamWindow.Paint();
   SlotWindow.Paint();
+}
+
+// --- Order screen
+
+void TZetSortWindow::SetupOrder() {
+  Done = false;
+  ConfirmWindow.Hide();
+  NewOrderWindow.Setup(164, 48, 88, 80, false);
+  Setup(68, 48, 88, 80, false);
+  ResetPicks();
+}
+
+void TZetSortWindow::ResetPicks() {
+  Picked = 0;
+  Remaining.clear();
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  for (int32_t i = 0; i < members; ++i) Remaining.push_back(ZetgPartyInfo->MemberId(i));
+  NewOrder.clear();
+  PickedFrom.clear();
+  ItemCount = members;
+  SetIndex(0);
+  SetInputEnabled(true);
+  DrawNames();
+}
+
+void TZetSortWindow::DrawNames() {
+  const auto name = [](int32_t heroId) {
+    const TZetgPlayerItem* hero = heroId > 0 && ZetgPlayer ? ZetgPlayer->Find(heroId) : nullptr;
+    return hero ? hero->GetName() : std::string();
+  };
+  Refresh();
+  for (size_t i = 0; i < Remaining.size(); ++i)
+    if (Remaining[i] > 0) DrawText(8, 16 * static_cast<int32_t>(i) + 8, name(Remaining[i]), 0, true);
+  NewOrderWindow.Refresh();
+  for (size_t i = 0; i < NewOrder.size(); ++i)
+    NewOrderWindow.DrawText(8, 16 * static_cast<int32_t>(i) + 8, name(NewOrder[i]), 0, true);
+}
+
+void TZetSortWindow::Hide() {
+  NewOrderWindow.Hide();
+  ConfirmWindow.Hide();
+  TZetWindow::Hide();
+}
+
+void TZetSortWindow::Update() {
+  TZetWindow::Update();
+  if (!MainInput) return;
+  const uint32_t pressed = MainInput->Pressed;
+  if (ConfirmWindow.InputEnabled) {
+    ConfirmWindow.Update();
+    if (!ConfirmWindow.Ready()) return;
+    if ((pressed & kDecisionBit) && ConfirmWindow.CursorIndex == 0) {
+      PlayMenuSound(&TZetgSystem::DecisionSound);
+      if (ZetgPartyInfo) {
+        for (int32_t i = ZetgPartyInfo->MemberCount() - 1; i >= 0; --i)
+          ZetgPartyInfo->RemoveMember(ZetgPartyInfo->MemberId(i));
+        for (const int32_t heroId : NewOrder) ZetgPartyInfo->AddMember(heroId);
+      }
+      if (ZetgParty) ZetgParty->RefreshGraphic();
+      Done = true;
+    } else if (pressed & (kDecisionBit | kCancelBit)) {
+      PlayMenuSound(&TZetgSystem::CancelSound);
+      ConfirmWindow.Hide();
+      ResetPicks();
+    }
+    return;
+  }
+  if (!InputEnabled || !Ready()) return;
+  if (pressed & kDecisionBit) {
+    const size_t position = static_cast<size_t>(CursorIndex);
+    if (position >= Remaining.size() || Remaining[position] == 0) {
+      PlayMenuSound(&TZetgSystem::BuzzerSound);
+      return;
+    }
+    PlayMenuSound(&TZetgSystem::DecisionSound);
+    NewOrder.push_back(Remaining[position]);
+    PickedFrom.push_back(CursorIndex);
+    Remaining[position] = 0;
+    ++Picked;
+    DrawNames();
+    if (Picked == static_cast<int32_t>(Remaining.size())) {
+      SetCursorVisible(false);
+      ConfirmWindow.Setup(120, 144, 80, 48, false);
+      ConfirmWindow.DrawText(8, 8, LoadStr(65258), 0, true);
+      ConfirmWindow.DrawText(8, 24, LoadStr(65259), 0, true);
+      ConfirmWindow.SetInputEnabled(true);
+    }
+  } else if (pressed & kCancelBit) {
+    if (Picked == 0) {
+      Done = true;
+      return;
+    }
+    PlayMenuSound(&TZetgSystem::CancelSound);
+    Remaining[static_cast<size_t>(PickedFrom.back())] = NewOrder.back();
+    NewOrder.pop_back();
+    PickedFrom.pop_back();
+    --Picked;
+    DrawNames();
+  }
+}
+
+void TZetSortWindow::Paint() {
+  TZetWindow::Paint();
+  NewOrderWindow.Paint();
+  ConfirmWindow.Paint();
 }
 
 // --- End question

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "scenes/GameWindows.h"
 
@@ -91,6 +92,29 @@ class TZetEquipWindow : public TZetWindow {
   TZetHelpWindow HelpWindow;
   TZetEquipSubWindow1 ParamWindow;
   TZetEquipSubWindow2 SlotWindow;
+};
+
+// The order screen: the members are picked one by one into a new order,
+// which a confirm window then applies to the party.
+class TZetSortWindow : public TZetWindow {
+ public:
+  // Both lists, then every pick undone.
+  void SetupOrder();
+  // No member picked, every member back in the list, input on.
+  void ResetPicks();
+  // The remaining names by party position and the picked names in order.
+  void DrawNames();
+  void Hide() override;
+  void Update() override;
+  void Paint() override;
+
+  bool Done = false;
+  int32_t Picked = 0;
+  std::vector<int32_t> Remaining;  // hero ids by party position; 0 once picked
+  std::vector<int32_t> NewOrder;   // hero ids
+  std::vector<int32_t> PickedFrom; // the party position of each pick
+  TZetWindow NewOrderWindow;
+  TZetWindow ConfirmWindow;
 };
 
 // The end-game question: a centred question window above a yes / no window.

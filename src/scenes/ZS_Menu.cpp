@@ -58,6 +58,7 @@ void TZetMenuScene::Reset() {
   SkillWindow.Hide();
   TargetPanel.Hide();
   EquipWindow.Hide();
+  SortWindow.Hide();
 }
 
 int32_t TZetMenuScene::CommandCount() const {
@@ -139,6 +140,7 @@ void TZetMenuScene::OpenSubScreen(uint8_t state) {
   State = state;
   if (state == kEndQuestion) EndWindow.SetupQuestion();
   if (state == kItemList) ItemWindow.Setup(0);
+  if (state == kOrderScreen) SortWindow.SetupOrder();
   if (state == kEquipScreen)
     EquipWindow.SetupFor(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0);
   if (state == kSkillList) {
@@ -243,8 +245,15 @@ void TZetMenuScene::UpdateMain() {
       PartyPanel.SetIndex(0);
       SelectingFor = kind;
       return;
-    case kStatus:
     case kOrder:
+      if (!CommandEnabled(kind)) {
+        Play(&TZetgSystem::BuzzerSound);
+        return;
+      }
+      Play(&TZetgSystem::DecisionSound);
+      OpenSubScreen(kOrderScreen);
+      return;
+    case kStatus:
       // Their screens are not part of the program yet.
       Play(&TZetgSystem::BuzzerSound);
       return;
@@ -319,6 +328,14 @@ void TZetMenuScene::Update() {
       if (!EquipWindow.Visible()) BackToMain();
       break;
     case kEndQuestion: UpdateEndQuestion(); break;
+    case kOrderScreen:
+      SortWindow.Update();
+      if (SortWindow.Done) {
+        PartyPanel.Hide();
+        SortWindow.Hide();
+        BackToMain();
+      }
+      break;
     default: break;
   }
 }
@@ -338,6 +355,7 @@ void TZetMenuScene::Draw() {
     case kSkillList: SkillWindow.Paint(); break;
     case kEquipScreen: EquipWindow.Paint(); break;
     case kEndQuestion: EndWindow.Paint(); break;
+    case kOrderScreen: SortWindow.Paint(); break;
     default: break;
   }
 }

@@ -11,7 +11,7 @@
 namespace kestrel {
 
 // The command column, the gold and the party panel, and the sub-screens the
-// commands open. The status, order and teleport screens are not
+// commands open. The status and teleport screens are not
 // part of the program yet: their commands (and teleport and escape skills)
 // play the buzzer.
 class TZetMenuScene : public TZetScene {
@@ -24,6 +24,7 @@ class TZetMenuScene : public TZetScene {
   static constexpr uint8_t kSkillTarget = 4;
   static constexpr uint8_t kEquipScreen = 6;
   static constexpr uint8_t kEndQuestion = 7;
+  static constexpr uint8_t kOrderScreen = 9;
   // Command kinds of the database's menu list.
   static constexpr int32_t kItem = 1, kSkill = 2, kEquip = 3, kSave = 4, kStatus = 5, kRow = 6, kOrder = 7,
                            kWaitMode = 8;
@@ -63,6 +64,7 @@ class TZetMenuScene : public TZetScene {
   TZetSkillWindow SkillWindow;
   TZetMenuStatusWindow2 TargetPanel;
   TZetEquipWindow EquipWindow;
+  TZetSortWindow SortWindow;
   int32_t ItemTopRow = 0, ItemCursor = 0;
   int32_t SkillTopRow = 0, SkillCursor = 0;
   int32_t ChosenItem = 0;   // 0 while a skill of the skill list is used
