@@ -235,3 +235,37 @@ TEST_F(MenuEquipTest, LeavingDuringAPreviewRestoresAndDecidingEquipsForReal) {
 }  // namespace
 
 }  // namespace kestrel
+
+namespace kestrel {
+
+namespace {
+
+TEST_F(MenuItemTest, TheOrderScreenReordersThePartyAndCancelUndoesTheLastPick) {
+  ZetSystem->MenuCommands = {7};
+  ZetSystem->MenuCommandCount = 1;
+  menu_.Update();
+  Press(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kOrderScreen);
+  TZetSortWindow& order = menu_.SortWindow;
+  order.SetIndex(1);
+  Press(kDecision);  // hero 2 first
+  EXPECT_EQ(order.NewOrder, (std::vector<int32_t>{2}));
+  Press(kDecision);  // picked already: the buzzer
+  EXPECT_EQ(Sounds("DbSound4"), 1);
+  Press(kCancel);  // the pick goes back to its place
+  EXPECT_EQ(order.Remaining, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(order.NewOrder.empty());
+  order.SetIndex(1);
+  Press(kDecision);
+  order.SetIndex(0);
+  Press(kDecision);
+  ASSERT_TRUE(order.ConfirmWindow.InputEnabled);
+  Press(kDecision);  // Ok
+  EXPECT_EQ(ZetgPartyInfo->MemberId(0), 2);
+  EXPECT_EQ(ZetgPartyInfo->MemberId(1), 1);
+  EXPECT_EQ(menu_.State, TZetMenuScene::kMain);
+}
+
+}  // namespace
+
+}  // namespace kestrel
