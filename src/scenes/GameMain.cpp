@@ -34,6 +34,7 @@
 #include "scenes/ZS_Menu.h"
 #include "scenes/ZS_Name.h"
 #include "scenes/ZS_SaveFile.h"
+#include "world/ZGD_ScripterMap.h"
 #include "scenes/ZS_Shop.h"
 #include "scenes/ZS_Title.h"
 #include "scenes/ScriptMessagePort.h"
@@ -210,6 +211,7 @@ void TFormZetGameMain::FormShow() {
   ShopScene = new TZetShopScene();
   NameScene = new TZetNameScene();
   SaveFileScene = new TZetSaveFileScene();
+  ZetgSaveMenu = SaveFileScene;
   TitleScene = new TZetTitleScene();
   GameOverScene = new TZetGameOverScene();
   DebugScene = new TZetDebugScene();
@@ -245,6 +247,7 @@ void TFormZetGameMain::FormDestroy() {
   FreeGlobal(BattleScene);
   FreeGlobal(ShopScene);
   FreeGlobal(NameScene);
+  ZetgSaveMenu = nullptr;
   FreeGlobal(SaveFileScene);
   FreeGlobal(TitleScene);
   FreeGlobal(GameOverScene);

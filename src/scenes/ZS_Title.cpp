@@ -1,7 +1,6 @@
 #include "scenes/ZS_Title.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "data/ErrorMessage.h"
@@ -14,6 +13,7 @@
 #include "graphics/MultiInput.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Field.h"
+#include "scenes/ZS_SaveFile.h"
 #include "world/SaveData.h"
 #include "world/ZGD_System.h"
 
@@ -24,6 +24,7 @@ TZetTitleScene* TitleScene = nullptr;
 namespace {
 
 constexpr uint8_t kSceneField = 0;
+constexpr uint8_t kSceneSaveFile = 5;
 constexpr uint32_t kDecisionBit = 0x10;
 constexpr int kLogoDarkFrames = 10;     // the screen is still dark after the restart
 constexpr int kLogoFixedFrames = 20;    // the logo's frames that cannot be skipped
@@ -145,16 +146,19 @@ void TZetTitleScene::Update() {
       if (GameSaveData) GameSaveData->NewGame();
       if (FieldScene) FieldScene->FadeIn(3.0);
       break;
-    case kContinueRow: {
-      // The load screen is not part of the program yet: continue is refused.
-      static bool reported = false;
-      if (ContinueEnabled && !reported) {
-        reported = true;
-        std::fprintf(stderr, "Kestrel: loading a saved game is not supported yet.\n");
+    case kContinueRow:
+      if (!ContinueEnabled) {
+        if (ZetgSystem) ZetgSystem->PlaySound(ZetgSystem->BuzzerSound());
+        break;
       }
-      if (ZetgSystem) ZetgSystem->PlaySound(ZetgSystem->BuzzerSound());
+      if (ZetgSystem) ZetgSystem->PlaySound(ZetgSystem->DecisionSound());
+      Leave();
+      SetSceneId(kSceneSaveFile);
+      if (SaveFileScene) {
+        SaveFileScene->SaveMode = false;
+        SaveFileScene->ReturnToMenu = false;
+      }
       break;
-    }
     case kShutdownRow:
       if (ZetgSystem) {
         ZetgSystem->PlaySound(ZetgSystem->DecisionSound());

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/WaveFiles.h"
 #include "graphics/GlimmerDraw.h"
+#include "graphics/MultiInput.h"
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
@@ -34,6 +36,8 @@
 #include "scenes/ZS_Base.h"
 #include "scenes/GameWindows.h"
 #include "scenes/ZS_Field.h"
+#include "scenes/ZS_Menu.h"
+#include "scenes/ZS_SaveFile.h"
 #include "scenes/ZS_Title.h"
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
@@ -313,6 +317,157 @@ TEST(DemoEndToEnd, HeadlessFromTheTitleNewGameWalksTheTown) {
   EXPECT_TRUE(display.Messages().empty());
   EXPECT_EQ(MainDraw, nullptr);
   EXPECT_EQ(TitleScene, nullptr);
+}
+
+// The output of the separate save reader (tests/tools/read_save.py) for a save file.
+std::string ReadSaveIndependently(const std::string& path) {
+  const std::string command =
+      "python3 '" + std::string(KESTREL_SOURCE_DIR) + "/tests/tools/read_save.py' '" + path + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+bool PythonInstalled() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
+
+// The demo played headless up to the elder's message, then saved from the
+// menu in slot 1, back to the title through the menu's end question and shut
+// down; the save file, read by a reader apart from the game's save code,
+// holds what was played.
+TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
+  KESTREL_REQUIRE(PythonInstalled(), "python3 is not installed");
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  WalkLog log;
+  enum class Step { kArrive, kWalkUp, kFaceElder, kTalk, kOpenMenu, kToSave, kSave, kSaved, kToQuit, kYes, kTitle,
+                    kShutDown, kDone };
+  Step step = Step::kArrive;
+  int frame = 0;
+  int settled = 0;
+  const auto stillOnField = [] {
+    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
+           ZetgParty->StepProgress == 0;
+  };
+  const auto menuReady = [] {
+    return CurrentSceneId() == 1 && MenuScene->Started && MenuScene->CommandWindow.Ready() &&
+           MenuScene->CommandWindow.InputEnabled && MainDraw->Board->Brightness == 100;
+  };
+  // Moves a window's cursor down to a row with real key presses: down is held
+  // for one frame every few frames (the cursor follows held keys).
+  const auto moveTo = [&](const TZetWindow& window, int32_t row) {
+    display.Hold(vk::kDown, window.CursorIndex != row && frame % 6 == 0);
+    return window.CursorIndex == row && frame % 6 != 0;
+  };
+  const int status = RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        ++frame;
+        switch (step) {
+          case Step::kArrive:
+            if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
+            display.Hold(vk::kUp, true);
+            step = Step::kWalkUp;
+            return;
+          case Step::kWalkUp:
+            if (ZetgParty->Y() != 7) return;
+            display.Hold(vk::kUp, false);
+            step = Step::kFaceElder;
+            return;
+          case Step::kFaceElder:
+            if (!stillOnField()) return;
+            display.Tap(vk::kReturn);
+            step = Step::kTalk;
+            frame = 0;
+            return;
+          case Step::kTalk:
+            if (MessageWindow->Visible() || ZetgScripter->IsRunning()) {
+              if (MessageWindow->Visible() && log.steps.empty()) log.Reached("message");
+              if (frame % 12 == 0) display.Tap(vk::kReturn);
+              return;
+            }
+            if (frame < 20 || !stillOnField()) return;
+            display.Tap(vk::kEscape);
+            step = Step::kOpenMenu;
+            return;
+          case Step::kOpenMenu:
+            if (!menuReady()) return;
+            log.Reached("menu");
+            step = Step::kToSave;
+            frame = 0;
+            return;
+          case Step::kToSave:
+            if (!moveTo(MenuScene->CommandWindow, 4)) return;
+            ASSERT_EQ(MenuScene->CommandAt(4), TZetMenuScene::kSave);
+            display.Tap(vk::kReturn);
+            step = Step::kSave;
+            return;
+          case Step::kSave:
+            // A few frames after the fade-in, so the key reaches the scene's own update.
+            settled = CurrentSceneId() == 5 && SaveFileScene->Started && MainDraw->Board->Brightness == 100
+                          ? settled + 1
+                          : 0;
+            if (settled < kSettleFrames) return;
+            settled = 0;
+            log.Reached("save screen");
+            EXPECT_TRUE(SaveFileScene->SaveMode);
+            EXPECT_EQ(SaveFileScene->CursorSlot, 1);
+            display.Tap(vk::kReturn);
+            step = Step::kSaved;
+            return;
+          case Step::kSaved:
+            if (!menuReady()) return;
+            log.Reached("saved");
+            step = Step::kToQuit;
+            frame = 0;
+            return;
+          case Step::kToQuit:
+            if (!moveTo(MenuScene->CommandWindow, MenuScene->CommandCount())) return;
+            display.Tap(vk::kReturn);
+            step = Step::kYes;
+            return;
+          case Step::kYes:
+            settled = MenuScene->State == TZetMenuScene::kEndQuestion && MenuScene->EndWindow.Ready() &&
+                              MainDraw->Board->Brightness == 100
+                          ? settled + 1
+                          : 0;
+            if (settled < kSettleFrames) return;
+            settled = 0;
+            log.Reached("end question");
+            EXPECT_EQ(MenuScene->EndWindow.CursorIndex, 0);
+            display.Tap(vk::kReturn);
+            step = Step::kTitle;
+            return;
+          case Step::kTitle:
+            settled = TitleIsShown() ? settled + 1 : 0;
+            if (settled < kSettleFrames) return;
+            log.Reached("title");
+            EXPECT_TRUE(TitleScene->ContinueEnabled);
+            step = Step::kShutDown;
+            frame = 0;
+            return;
+          case Step::kShutDown:
+            if (!moveTo(TitleScene->CommandWindow, TZetTitleScene::kShutdownRow)) return;
+            display.Tap(vk::kReturn);
+            step = Step::kDone;
+            return;
+          case Step::kDone:
+            return;
+        }
+      });
+  ASSERT_TRUE(title.shown) << "the title never showed";
+  EXPECT_EQ(log.steps, (std::vector<std::string>{"message", "menu", "save screen", "saved", "end question", "title"}));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(display.Messages().empty());
+  const std::string save = demo.Game() + "Save01.zsd";
+  ASSERT_TRUE(fs::exists(save));
+  // The elder's answer turned switch 1 on and set variable 1; the party stood before him.
+  EXPECT_EQ(ReadSaveIndependently(save), "party 1 12 7\nswitches 1\nvariables 1=1\nsaves 1\nlast-slot 1\n");
 }
 
 // The 16x16 cell of the board at map cell (x, y) of the current view.

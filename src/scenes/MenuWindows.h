@@ -1,0 +1,133 @@
+// Windows that only the main menu uses: the party panel and the end-game question.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "scenes/GameWindows.h"
+
+namespace kestrel {
+
+class TZetgPlayerItem;
+
+// The main menu's party panel: one 58-pixel row per member with face, name,
+// title, level, condition, experience, HP and SP.
+class TZetMenuStatusWindow1 : public TZetWindow {
+ public:
+  static constexpr int32_t kMemberRowHeight = 58;
+
+  // Hides, then sets up at (88, 0, 232, 240) with every member's texts; the
+  // cursor then covers one member's texts.
+  void SetupPanel();
+  // The base paint, then each member's face (indented for the back row).
+  void Paint() override;
+};
+
+// The target panel of items and skills: two header windows at the left and
+// one 58-pixel row per member at the right.
+class TZetMenuStatusWindow2 : public TZetWindow {
+ public:
+  static constexpr int32_t kMemberRowHeight = 58;
+
+  // The headers and the panel, no animation; one cursor row per member.
+  void SetupPanel();
+  void Refresh() override;
+  void Hide() override;
+  // The headers, the panel, then the faces.
+  void Paint() override;
+
+  TZetWindow Header1;
+  TZetWindow Header2;
+};
+
+class TZetEquipWindow;
+
+// The equipment screen's parameter window: attack, defence, spirit and
+// agility before the change, and while a candidate is chosen, after it.
+class TZetEquipSubWindow1 : public TZetWindow {
+ public:
+  // Stores the values before and draws them, then the preview.
+  void Refresh() override;
+  // Redraws the values before and, while the candidate list has input, the values now.
+  void DrawPreview();
+
+  TZetEquipWindow* Owner = nullptr;
+  std::array<int32_t, 4> Before{};
+};
+
+// The equipment screen's slot window: the five slots with what they hold.
+class TZetEquipSubWindow2 : public TZetWindow {
+ public:
+  void Refresh() override;
+
+  TZetEquipWindow* Owner = nullptr;
+};
+
+// The equipment screen: the candidates for the selected slot under the
+// parameter and slot windows. Moving over a candidate previews it on the
+// hero; every way out puts the hero's real equipment back.
+class TZetEquipWindow : public TZetWindow {
+ public:
+  static constexpr int kSlots = 5;
+
+  TZetEquipWindow();
+  void SetupFor(int32_t heroId);
+  void Refresh() override;
+  void DrawItem(int32_t x, int32_t y, int32_t index) override;
+  // Also puts back the equipment a preview changed.
+  void Hide() override;
+  void Update() override;
+  void Paint() override;
+  void UpdateHelp();
+  TZetgPlayerItem* Hero() const;
+  // The saved equipment back on the hero, without the inventory.
+  void RestoreSaved();
+
+  int32_t HeroId = 0;
+  int32_t SelectedSlot = 0;
+  std::array<int32_t, kSlots> Saved{};
+  bool Previewing = false;  // Saved holds the real equipment
+  int32_t LastPreview = -1;
+  TZetHelpWindow HelpWindow;
+  TZetEquipSubWindow1 ParamWindow;
+  TZetEquipSubWindow2 SlotWindow;
+};
+
+// The order screen: the members are picked one by one into a new order,
+// which a confirm window then applies to the party.
+class TZetSortWindow : public TZetWindow {
+ public:
+  // Both lists, then every pick undone.
+  void SetupOrder();
+  // No member picked, every member back in the list, input on.
+  void ResetPicks();
+  // The remaining names by party position and the picked names in order.
+  void DrawNames();
+  void Hide() override;
+  void Update() override;
+  void Paint() override;
+
+  bool Done = false;
+  int32_t Picked = 0;
+  std::vector<int32_t> Remaining;  // hero ids by party position; 0 once picked
+  std::vector<int32_t> NewOrder;   // hero ids
+  std::vector<int32_t> PickedFrom; // the party position of each pick
+  TZetWindow NewOrderWindow;
+  TZetWindow ConfirmWindow;
+};
+
+// The end-game question: a centred question window above a yes / no window.
+class TZetEndWindow : public TZetWindow {
+ public:
+  // Both windows centred from their texts' lengths; input on, the cursor on yes.
+  void SetupQuestion();
+  void Hide() override;
+  void Update() override;
+  // The question, then itself.
+  void Paint() override;
+
+  TZetWindow QuestionWindow;
+};
+
+}  // namespace kestrel
