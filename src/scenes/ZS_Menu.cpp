@@ -1,5 +1,7 @@
 #include "scenes/ZS_Menu.h"
 
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "data/DataBaseObj.h"
@@ -22,6 +24,12 @@ namespace kestrel {
 TZetMenuScene* MenuScene = nullptr;
 
 namespace {
+
+// Says once per run, on stderr, which part of the menu is not built yet.
+void SayNotSupportedOnce(const char* what) {
+  static std::set<std::string> said;
+  if (said.insert(what).second) std::fprintf(stderr, "Kestrel: the menu's %s not supported yet.\n", what);
+}
 
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSaveFile = 5;
@@ -254,7 +262,8 @@ void TZetMenuScene::UpdateMain() {
       OpenSubScreen(kOrderScreen);
       return;
     case kStatus:
-      // Their screens are not part of the program yet.
+      // The status screen is not part of the program yet.
+      SayNotSupportedOnce("status screen is");
       Play(&TZetgSystem::BuzzerSound);
       return;
     default:
@@ -606,6 +615,7 @@ void TZetMenuScene::UseSpecialSkill() {
     case TZetSkillItem::kTeleport:
     case TZetSkillItem::kEscape:
       // The teleport list and the escape are not part of the program yet.
+      SayNotSupportedOnce("teleport and escape skills used from the menu are");
       Play(&TZetgSystem::BuzzerSound);
       return;
     case TZetSkillItem::kSwitch:
