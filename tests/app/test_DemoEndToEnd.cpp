@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -338,13 +340,49 @@ bool PythonInstalled() { return std::system("python3 -c pass >/dev/null 2>&1") =
 // menu in slot 1, back to the title through the menu's end question and shut
 // down; the save file, read by a reader apart from the game's save code,
 // holds what was played.
-TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
-  KESTREL_REQUIRE(PythonInstalled(), "python3 is not installed");
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
-  WalkLog log;
+// A board the headless walk showed, and the rectangles a screenshot of the
+// real window is checked in.
+struct BoardShot {
+  std::vector<uint16_t> image;  // 320x240 RGB565, empty until taken
+  TRect area;                   // the window the check looks at
+  std::vector<TRect> rows;      // a command window's rows, when the check finds its cursor
+};
+
+// What the headless walk showed at each step, for the run in a real window.
+struct WalkBoards {
+  BoardShot message;        // the elder's message window fully open
+  BoardShot menu;           // the menu, cursor on its first row
+  BoardShot menuAtSave;     // the menu, cursor on the save row
+  BoardShot menuAtEnd;      // the menu, cursor on the end row
+  BoardShot saveScreen;     // the save screen, cursor on slot 1
+  BoardShot endQuestion;    // the end question
+  BoardShot titleAtShutdown;  // the title again, cursor on Shut Down
+  int32_t saveRow = 4, endRow = 0;
+};
+
+BoardShot TakeBoard(const ObservedDisplay& display, const TZetWindow* window) {
+  BoardShot shot;
+  shot.image = display.LastImage();
+  if (window) shot.area = TRect{window->X, window->Y, window->X + window->Width, window->Y + window->Height};
+  return shot;
+}
+
+// The rows of a command window on the board.
+std::vector<TRect> RowsOf(const TZetWindow& window, int32_t count) {
+  std::vector<TRect> rows;
+  for (int32_t row = 0; row < count; ++row) {
+    TRect item;
+    window.ItemRect(row, item);
+    rows.push_back(TRect{window.X + item.Left, window.Y + item.Top, window.X + item.Right, window.Y + item.Bottom});
+  }
+  return rows;
+}
+
+// Plays the demo headless up to the elder's message, saves from the menu in
+// slot 1, goes back to the title through the end question and shuts down;
+// `boards`, when given, keeps what the screen showed at each step.
+int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleState& title, WalkLog& log,
+                        WalkBoards* boards, const std::vector<std::string>& arguments = {}) {
   enum class Step { kArrive, kWalkUp, kFaceElder, kTalk, kOpenMenu, kToSave, kSave, kSaved, kToQuit, kYes, kTitle,
                     kShutDown, kDone };
   Step step = Step::kArrive;
@@ -365,7 +403,7 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
     return window.CursorIndex == row && frame % 6 != 0;
   };
   const int status = RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      demo, arguments, display, title, [&] { display.Tap(vk::kReturn); },
       [&] {
         ++frame;
         switch (step) {
@@ -388,6 +426,8 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
           case Step::kTalk:
             if (MessageWindow->Visible() || ZetgScripter->IsRunning()) {
               if (MessageWindow->Visible() && log.steps.empty()) log.Reached("message");
+              if (boards && boards->message.image.empty() && MessageWindow->Ready())
+                boards->message = TakeBoard(display, MessageWindow);
               if (frame % 12 == 0) display.Tap(vk::kReturn);
               return;
             }
@@ -398,12 +438,18 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
           case Step::kOpenMenu:
             if (!menuReady()) return;
             log.Reached("menu");
+            if (boards) {
+              boards->menu = TakeBoard(display, &MenuScene->CommandWindow);
+              boards->endRow = MenuScene->CommandCount();
+              boards->menu.rows = RowsOf(MenuScene->CommandWindow, boards->endRow + 1);
+            }
             step = Step::kToSave;
             frame = 0;
             return;
           case Step::kToSave:
             if (!moveTo(MenuScene->CommandWindow, 4)) return;
             ASSERT_EQ(MenuScene->CommandAt(4), TZetMenuScene::kSave);
+            if (boards) boards->menuAtSave = TakeBoard(display, &MenuScene->CommandWindow);
             display.Tap(vk::kReturn);
             step = Step::kSave;
             return;
@@ -415,6 +461,7 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
             if (settled < kSettleFrames) return;
             settled = 0;
             log.Reached("save screen");
+            if (boards) boards->saveScreen = TakeBoard(display, nullptr);
             EXPECT_TRUE(SaveFileScene->SaveMode);
             EXPECT_EQ(SaveFileScene->CursorSlot, 1);
             display.Tap(vk::kReturn);
@@ -428,6 +475,7 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
             return;
           case Step::kToQuit:
             if (!moveTo(MenuScene->CommandWindow, MenuScene->CommandCount())) return;
+            if (boards) boards->menuAtEnd = TakeBoard(display, &MenuScene->CommandWindow);
             display.Tap(vk::kReturn);
             step = Step::kYes;
             return;
@@ -439,6 +487,7 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
             if (settled < kSettleFrames) return;
             settled = 0;
             log.Reached("end question");
+            if (boards) boards->endQuestion = TakeBoard(display, &MenuScene->EndWindow);
             EXPECT_EQ(MenuScene->EndWindow.CursorIndex, 0);
             display.Tap(vk::kReturn);
             step = Step::kTitle;
@@ -453,6 +502,10 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
             return;
           case Step::kShutDown:
             if (!moveTo(TitleScene->CommandWindow, TZetTitleScene::kShutdownRow)) return;
+            if (boards) {
+              boards->titleAtShutdown = TakeBoard(display, &TitleScene->CommandWindow);
+              boards->titleAtShutdown.rows = RowsOf(TitleScene->CommandWindow, TZetTitleScene::kShutdownRow + 1);
+            }
             display.Tap(vk::kReturn);
             step = Step::kDone;
             return;
@@ -460,6 +513,17 @@ TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
             return;
         }
       });
+  return status;
+}
+
+TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
+  KESTREL_REQUIRE(PythonInstalled(), "python3 is not installed");
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  WalkLog log;
+  const int status = WalkAndSaveHeadless(demo, display, title, log, nullptr);
   ASSERT_TRUE(title.shown) << "the title never showed";
   EXPECT_EQ(log.steps, (std::vector<std::string>{"message", "menu", "save screen", "saved", "end question", "title"}));
   EXPECT_EQ(status, 0);
@@ -779,6 +843,212 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status) << "\n" << log;
   EXPECT_EQ(WEXITSTATUS(status), 0) << log;
   EXPECT_EQ(log.find(std::string(kDemoTitle) + ":"), std::string::npos) << log;
+}
+
+// Whether a screen pixel shows the board pixel, at the board's own precision.
+bool SamePixel(const Screenshot& shot, const std::vector<uint16_t>& board, int x, int y) {
+  const uint8_t* at = shot.At(x * 2, y * 2);
+  const uint16_t p = board[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)];
+  const int dr = (at[0] >> 3) - (p >> 11), dg = (at[1] >> 2) - ((p >> 5) & 63), db = (at[2] >> 3) - (p & 31);
+  return dr >= -1 && dr <= 1 && dg >= -1 && dg <= 1 && db >= -1 && db <= 1;
+}
+
+// The share of the board pixels in `area` (less the `inner` rectangle, when
+// given) that the 640x480 screenshot shows alike; 0 for a wrong size.
+double MatchIn(const Screenshot& shot, const std::vector<uint16_t>& board, const TRect& area,
+               const TRect* inner = nullptr) {
+  if (shot.width != 640 || shot.height != 480 || board.size() != 320u * 240u) return 0;
+  int same = 0, all = 0;
+  for (int y = std::max(0, area.Top); y < std::min(240, area.Bottom); ++y)
+    for (int x = std::max(0, area.Left); x < std::min(320, area.Right); ++x) {
+      if (inner && x >= inner->Left && x < inner->Right && y >= inner->Top && y < inner->Bottom) continue;
+      ++all;
+      if (SamePixel(shot, board, x, y)) ++same;
+    }
+  return all ? static_cast<double>(same) / all : 0;
+}
+
+const TRect kWholeBoard{0, 0, 320, 240};
+
+// The row of a command window whose cursor the screenshot shows: the row
+// that differs most from a board without the cursor there. `withCursor` has
+// the cursor on `cursorRow`, `elsewhere` has it on another row.
+int CursorRow(const Screenshot& shot, const std::vector<TRect>& rows, const std::vector<uint16_t>& withCursor,
+              int cursorRow, const std::vector<uint16_t>& elsewhere) {
+  int best = -1;
+  double most = -1;
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    const double differs =
+        1 - MatchIn(shot, row == cursorRow ? elsewhere : withCursor, rows[static_cast<size_t>(row)]);
+    if (differs > most) {
+      most = differs;
+      best = row;
+    }
+  }
+  return best;
+}
+
+// Whether two screenshots differ anywhere in `area` of the board.
+bool Differs(const Screenshot& a, const Screenshot& b, const TRect& area) {
+  if (a.width != b.width || a.height != b.height) return true;
+  for (int y = std::max(0, area.Top) * 2; y < std::min(240, area.Bottom) * 2; ++y)
+    for (int x = std::max(0, area.Left) * 2; x < std::min(320, area.Right) * 2; ++x)
+      if (std::memcmp(a.At(x, y), b.At(x, y), 3) != 0) return true;
+  return false;
+}
+
+bool XdotoolInstalled() { return std::system("xdotool --version >/dev/null 2>&1") == 0; }
+
+// The real program in a window under a virtual X server, played with real
+// key presses: title, New Game, up to the elder, his talk read to its end,
+// the menu, a save in slot 1, the end question, back to the title and Shut
+// Down. What the screen shows is told from the boards of the same walk played
+// headless; every key is held until the screen answers it (a press shorter
+// than a frame moves no cursor) and pressed again when it does not. The save
+// file, read apart from the game's save code, holds what was played.
+TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
+  const std::string program = platform::ProgramFolder() + "../kestrel";
+  KESTREL_REQUIRE(test::XvfbInstalled(), "Xvfb is not installed");
+  KESTREL_REQUIRE(XdotoolInstalled(), "xdotool is not installed");
+  KESTREL_REQUIRE(PythonInstalled(), "python3 is not installed");
+  KESTREL_REQUIRE(fs::exists(program), "the kestrel program is not built beside the tests");
+  Xlib x;
+  KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
+  ScopedMidiOut silent(Silent);
+  const std::vector<std::string> arguments{"Play", "Title", "Window"};
+
+  // The reference: the same walk headless, with what it showed at each step.
+  WalkBoards boards;
+  TitleState title;
+  {
+    DemoFolder reference;
+    ObservedDisplay headless;
+    WalkLog log;
+    ASSERT_EQ(WalkAndSaveHeadless(reference, headless, title, log, &boards, arguments), 0);
+    ASSERT_EQ(log.steps.size(), 6u) << "the headless walk did not get through";
+  }
+  ASSERT_FALSE(boards.titleAtShutdown.image.empty());
+
+  DemoFolder demo;
+  fs::copy_file(program, demo.Program());
+  test::XvfbServer xvfb(x, demo.Root() + "xvfb.log");
+  KESTREL_REQUIRE(xvfb.Ready(), "Xvfb did not start on " << xvfb.Name() << "\n" << ReadText(demo.Root() + "xvfb.log"));
+  Display* display = xvfb.XDisplay();
+  const std::string displayName = xvfb.Name();
+  const std::string programLog = demo.Root() + "kestrel.log";
+  const pid_t kestrel = Spawn({"./kestrel", "Play", "Title", "Window"},
+                              {"DISPLAY=" + displayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                               // libdbus, loaded by SDL's X11 back end, keeps buffers until exit.
+                               "ASAN_OPTIONS=detect_leaks=0"},
+                              programLog, demo.Game());
+  bool ended = false;
+  int status = -1;
+  struct StopGuard {
+    pid_t pid;
+    bool& ended;
+    ~StopGuard() {
+      if (!ended) Stop(pid);
+    }
+  } guard{kestrel, ended};
+
+  XWindowAttributes attributes{};
+  Window window = 0;
+  WaitUntil([&] { return (window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes)) != 0; },
+            60);
+  ASSERT_NE(window, 0u) << ReadText(programLog);
+  const std::string id = std::to_string(static_cast<unsigned long>(window));
+  const auto xdotool = [&](const std::string& command) {
+    return std::system(("DISPLAY=" + displayName + " xdotool " + command + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  ASSERT_TRUE(xdotool("windowfocus --sync " + id));
+
+  Screenshot shot;
+  const auto grab = [&] {
+    shot = WindowImage(x, display, window, 640, 480);
+    return shot.width == 640 && shot.height == 480;
+  };
+  // Holds `key` down until `answered` holds for a new screenshot, at most `seconds`.
+  const auto press = [&](const std::string& key, const std::function<bool()>& answered, int seconds) {
+    xdotool("keydown " + key);
+    const bool ok = WaitUntil([&] { return grab() && answered(); }, seconds);
+    xdotool("keyup " + key);
+    return ok;
+  };
+  const auto titleShown = [&] { return MatchIn(shot, title.image, kWholeBoard) >= 0.97; };
+  const TRect& box = boards.message.area;
+  const TRect messageInner{box.Left + 4, box.Top + 4, box.Right - 4, box.Bottom - 4};
+  const auto messageOpen = [&] { return MatchIn(shot, boards.message.image, box, &messageInner) >= 0.95; };
+  const auto menuShown = [&] { return MatchIn(shot, boards.menu.image, kWholeBoard) >= 0.9; };
+  const auto saveShown = [&] { return MatchIn(shot, boards.saveScreen.image, kWholeBoard) >= 0.9; };
+  const auto endShown = [&] { return MatchIn(shot, boards.endQuestion.image, boards.endQuestion.area) >= 0.9; };
+  const auto menuRow = [&] {
+    return CursorRow(shot, boards.menu.rows, boards.menu.image, 0, boards.menuAtSave.image);
+  };
+  const auto titleRow = [&] {
+    return CursorRow(shot, boards.titleAtShutdown.rows, boards.titleAtShutdown.image, TZetTitleScene::kShutdownRow,
+                     title.image);
+  };
+  // Moves a cursor to `target`, one held key a row.
+  const auto moveCursor = [&](const std::function<int()>& row, int target) {
+    return WaitUntil(
+        [&] {
+          if (!grab()) return false;
+          const int from = row();
+          if (from == target) return true;
+          press(from < target ? "Down" : "Up", [&] { return row() != from; }, 2);
+          return false;
+        },
+        60);
+  };
+  const std::string save = demo.Game() + "Save01.zsd";
+
+  ASSERT_TRUE(WaitUntil([&] { return grab() && titleShown(); }, 60)) << "the title never showed\n"
+                                                                      << ReadText(programLog);
+  ASSERT_TRUE(press("Return", [&] { return !titleShown(); }, 30)) << "New Game was not taken";
+  // Up is held while Return is pressed again and again: the elder, standing
+  // in the way, speaks once the party faces him.
+  xdotool("keydown Up");
+  const bool spoke = WaitUntil([&] { return press("Return", messageOpen, 1); }, 60);
+  xdotool("keyup Up");
+  ASSERT_TRUE(spoke) << "the elder never spoke";
+  // Return while a message shows (in the choice it takes the first answer),
+  // Escape once none does, until the menu shows: the menu is refused while
+  // the talk still runs.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!grab()) return false;
+        if (menuShown()) return true;
+        if (messageOpen()) {
+          const Screenshot before = shot;
+          press("Return", [&] { return !messageOpen() || Differs(shot, before, box); }, 5);
+        } else {
+          press("Escape", [&] { return menuShown() || messageOpen(); }, 2);
+        }
+        return false;
+      },
+      120))
+      << "the menu never opened";
+  ASSERT_TRUE(moveCursor(menuRow, boards.saveRow)) << "the cursor never reached the save command";
+  ASSERT_TRUE(WaitUntil([&] { return (grab() && saveShown()) || press("Return", saveShown, 2); }, 60))
+      << "the save screen never showed";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(save) || press("Return", [&] { return fs::exists(save); }, 2); }, 60))
+      << "nothing was saved";
+  ASSERT_TRUE(WaitUntil([&] { return grab() && menuShown() && !saveShown(); }, 60)) << "the menu did not come back";
+  ASSERT_TRUE(moveCursor(menuRow, boards.endRow)) << "the cursor never reached the end command";
+  ASSERT_TRUE(WaitUntil([&] { return (grab() && endShown()) || press("Return", endShown, 2); }, 60))
+      << "the end question never showed";
+  ASSERT_TRUE(WaitUntil([&] { return (grab() && titleShown()) || press("Return", titleShown, 5); }, 60))
+      << "the title did not come back";
+  ASSERT_TRUE(moveCursor(titleRow, TZetTitleScene::kShutdownRow)) << "the cursor never reached Shut Down";
+  xdotool("keydown Return");
+  ended = WaitForExit(kestrel, 60, status);
+  xdotool("keyup Return");
+
+  const std::string log = ReadText(programLog);
+  ASSERT_TRUE(ended) << "the program did not end after Shut Down\n" << log;
+  ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status) << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_EQ(ReadSaveIndependently(save), "party 1 12 7\nswitches 1\nvariables 1=1\nsaves 1\nlast-slot 1\n");
 }
 
 }  // namespace
