@@ -6,6 +6,7 @@
 
 #include "data/ZD_Vocabulary.h"
 #include "data/ZD_Item.h"
+#include "data/ZD_Job.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "world/ZGD_System.h"
@@ -335,6 +336,127 @@ void TZetEquipWindow::Paint() {
   HelpWindow.Paint();
   ParamWindow.Paint();
   SlotWindow.Paint();
+}
+
+// --- Status screen
+
+namespace {
+
+// The member's party position, or -1.
+int32_t PartyPosition(int32_t heroId) {
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  for (int32_t i = 0; i < members; ++i)
+    if (ZetgPartyInfo->MemberId(i) == heroId) return i;
+  return -1;
+}
+
+std::string Experience(const TZetgPlayerItem& hero) {
+  if (hero.Level() >= hero.MaxLevel()) return "-------/-------";
+  char exp[48];
+  std::snprintf(exp, sizeof exp, "%7d/%7d", static_cast<int>(hero.Exp()), static_cast<int>(hero.ExpForNextLevel()));
+  return exp;
+}
+
+}  // namespace
+
+void TZetStatusViewHpWindow::Refresh() {
+  TZetWindow::Refresh();
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  DrawText(8, 8, Word(&TZetVocabulary::Hp), 1, true);
+  DrawText(8, 24, Word(&TZetVocabulary::Sp), 1, true);
+  DrawText(8, 40, Word(&TZetVocabulary::Exp), 1, true);
+  if (!hero) return;
+  DrawText(74, 8, Formatted("%4d", hero->Hp), hero->HpColor(), true);
+  DrawText(74, 24, Formatted("%4d", hero->Sp), hero->SpColor(), true);
+  DrawText(98, 8, Formatted("/%7d", hero->GetMaxHp()), 0, true);
+  DrawText(98, 24, Formatted("/%7d", hero->GetMaxSp()), 0, true);
+  DrawText(56, 40, Experience(*hero), 0, true);
+}
+
+void TZetStatusViewAbirityWindow::Refresh() {
+  TZetWindow::Refresh();
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  DrawText(8, 8, Word(&TZetVocabulary::Attack), 1, true);
+  DrawText(8, 24, Word(&TZetVocabulary::Defense), 1, true);
+  DrawText(8, 40, Word(&TZetVocabulary::Spirit), 1, true);
+  DrawText(8, 56, Word(&TZetVocabulary::Agility), 1, true);
+  if (!hero) return;
+  DrawText(74, 8, Formatted("%4d", hero->GetAtk()), 0, true);
+  DrawText(74, 24, Formatted("%4d", hero->GetDef()), 0, true);
+  DrawText(74, 40, Formatted("%4d", hero->GetSpi()), 0, true);
+  DrawText(74, 56, Formatted("%4d", hero->GetAgi()), 0, true);
+}
+
+void TZetStatusViewEquipWindow::Refresh() {
+  TZetWindow::Refresh();
+  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
+  DrawSlotLabels(*this, hero);
+  for (int32_t slot = 0; hero && slot < TZetEquipWindow::kSlots; ++slot)
+    DrawText(68, 16 * slot + 8, ItemName(hero->EquipmentAt(slot)), 0, true);
+}
+
+TZetStatusViewWindow::TZetStatusViewWindow() {
+  HpBlock.Owner = this;
+  AbilityBlock.Owner = this;
+  EquipBlock.Owner = this;
+}
+
+TZetgPlayerItem* TZetStatusViewWindow::Hero() const {
+  return HeroId > 0 && ZetgPlayer ? ZetgPlayer->Find(HeroId) : nullptr;
+}
+
+void TZetStatusViewWindow::SetupFor(int32_t heroId) {
+  HeroId = heroId;
+  HpBlock.Setup(124, 0, 196, 64, false);
+  HpBlock.Refresh();
+  AbilityBlock.Setup(124, 64, 196, 80, false);
+  AbilityBlock.Refresh();
+  EquipBlock.Setup(124, 144, 196, 96, false);
+  EquipBlock.Refresh();
+  Setup(0, 0, 124, 208, false);
+  Refresh();
+}
+
+void TZetStatusViewWindow::Hide() {
+  HpBlock.Hide();
+  AbilityBlock.Hide();
+  EquipBlock.Hide();
+  TZetWindow::Hide();
+}
+
+void TZetStatusViewWindow::Update() {
+  TZetWindow::Update();
+  HpBlock.Update();
+  AbilityBlock.Update();
+  EquipBlock.Update();
+}
+
+void TZetStatusViewWindow::Paint() {
+  TZetWindow::Paint();
+  HpBlock.Paint();
+  AbilityBlock.Paint();
+  EquipBlock.Paint();
+  const TZetgPlayerItem* hero = Hero();
+  if (!Visible() || !hero) return;
+  DrawText(92, 8, LoadStr(hero->Row != 0 ? 65261 : 65260), 0, true);
+  DrawText(8, 56, LoadStr(65254), 1, true);
+  DrawText(44, 72, hero->GetName(), 0, true);
+  DrawText(8, 88, LoadStr(65255), 1, true);
+  if (hero->ClassId() > 0) {
+    const TZetJobItem* job = ZetJob ? ZetJob->Find(hero->ClassId()) : nullptr;
+    if (job) DrawText(44, 104, job->Name, 0, true);
+  }
+  DrawText(8, 120, LoadStr(65256), 1, true);
+  DrawText(44, 136, hero->GetTitle(), 0, true);
+  DrawText(8, 152, LoadStr(65257), 1, true);
+  DrawText(44, 168, hero->TopStateName(), hero->TopStateColor(), true);
+  DrawText(8, 184, Word(&TZetVocabulary::Level), 1, true);
+  DrawText(74, 184, Formatted("%2d", hero->Level()), 0, true);
+  const int32_t position = PartyPosition(HeroId);
+  if (position >= 0 && MainDraw && MainDraw->Board) {
+    TGlimmerSheet& face = ZetgPartyInfo->FaceSheet(position);
+    if (face.Width() > 0) MainDraw->Board->Draw(X + 8, Y + 8, face, face.BoundsRect());
+  }
 }
 
 // --- Order screen

@@ -94,6 +94,48 @@ class TZetEquipWindow : public TZetWindow {
   TZetEquipSubWindow2 SlotWindow;
 };
 
+class TZetStatusViewWindow;
+
+// The status screen's HP block: HP, SP and experience.
+class TZetStatusViewHpWindow : public TZetWindow {
+ public:
+  void Refresh() override;
+  TZetStatusViewWindow* Owner = nullptr;
+};
+
+// The status screen's parameter block: attack, defence, spirit, agility.
+class TZetStatusViewAbirityWindow : public TZetWindow {
+ public:
+  void Refresh() override;
+  TZetStatusViewWindow* Owner = nullptr;
+};
+
+// The status screen's equipment block: the five slots with what they hold.
+class TZetStatusViewEquipWindow : public TZetWindow {
+ public:
+  void Refresh() override;
+  TZetStatusViewWindow* Owner = nullptr;
+};
+
+// The status screen: one hero's row, name, class, title, condition, level
+// and face, beside the HP, parameter and equipment blocks.
+class TZetStatusViewWindow : public TZetWindow {
+ public:
+  TZetStatusViewWindow();
+  // The three blocks drawn at once, then itself.
+  void SetupFor(int32_t heroId);
+  TZetgPlayerItem* Hero() const;
+  void Hide() override;
+  void Update() override;
+  // Itself, the blocks, then its texts (shown from the next frame on) and the face.
+  void Paint() override;
+
+  int32_t HeroId = 0;
+  TZetStatusViewHpWindow HpBlock;
+  TZetStatusViewAbirityWindow AbilityBlock;
+  TZetStatusViewEquipWindow EquipBlock;
+};
+
 // The order screen: the members are picked one by one into a new order,
 // which a confirm window then applies to the party.
 class TZetSortWindow : public TZetWindow {

@@ -66,6 +66,7 @@ void TZetMenuScene::Reset() {
   SkillWindow.Hide();
   TargetPanel.Hide();
   EquipWindow.Hide();
+  StatusWindow.Hide();
   SortWindow.Hide();
 }
 
@@ -151,6 +152,10 @@ void TZetMenuScene::OpenSubScreen(uint8_t state) {
   if (state == kOrderScreen) SortWindow.SetupOrder();
   if (state == kEquipScreen)
     EquipWindow.SetupFor(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0);
+  if (state == kStatusScreen) {
+    StatusWindow.SetupFor(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0);
+    GoldWindow.SetupAndRefresh(0, 208, 124, 32, false);
+  }
   if (state == kSkillList) {
     const int32_t member = PartyPanel.CursorIndex;
     SkillWindow.Setup(ZetgPartyInfo ? ZetgPartyInfo->MemberId(member) : 0, -1);
@@ -242,6 +247,7 @@ void TZetMenuScene::UpdateMain() {
       return;
     case kSkill:
     case kEquip:
+    case kStatus:
     case kRow:
       if (!CommandEnabled(kind)) {
         Play(&TZetgSystem::BuzzerSound);
@@ -261,11 +267,6 @@ void TZetMenuScene::UpdateMain() {
       Play(&TZetgSystem::DecisionSound);
       OpenSubScreen(kOrderScreen);
       return;
-    case kStatus:
-      // The status screen is not part of the program yet.
-      SayNotSupportedOnce("status screen is");
-      Play(&TZetgSystem::BuzzerSound);
-      return;
     default:
       return;
   }
@@ -282,8 +283,9 @@ void TZetMenuScene::UpdateMemberPick() {
     }
     Play(&TZetgSystem::DecisionSound);
     if (SelectingFor == kRow) ChangeRow(PartyPanel.CursorIndex);
-    if (SelectingFor == kSkill || SelectingFor == kEquip) {
-      const uint8_t next = SelectingFor == kSkill ? kSkillList : kEquipScreen;
+    if (SelectingFor == kSkill || SelectingFor == kEquip || SelectingFor == kStatus) {
+      const uint8_t next =
+          SelectingFor == kSkill ? kSkillList : (SelectingFor == kEquip ? kEquipScreen : kStatusScreen);
       SelectingFor = 0;
       CommandWindow.SetInputEnabled(true);
       PartyPanel.SetCursorVisible(false);
@@ -299,6 +301,30 @@ void TZetMenuScene::UpdateMemberPick() {
   SelectingFor = 0;
   PartyPanel.SetCursorVisible(false);
   CommandWindow.SetInputEnabled(true);
+}
+
+void TZetMenuScene::UpdateStatusScreen() {
+  StatusWindow.Update();
+  if (!StatusWindow.Ready()) return;
+  const uint32_t pressed = Pressed();
+  const int32_t members = Members();
+  if (pressed & kCancelBit) {
+    Play(&TZetgSystem::CancelSound);
+    StatusWindow.Hide();
+    GoldWindow.SetupAndRefresh(0, 208, 88, 32, false);
+    BackToMain();
+    return;
+  }
+  const bool right = (pressed & (1u << TMultiInput::kRight)) != 0, left = (pressed & (1u << TMultiInput::kLeft)) != 0;
+  if ((!right && !left) || members < 2) return;
+  Play(&TZetgSystem::CursorSound);
+  FadeOut(20.0);
+  // The next or previous member in party order, wrapping; the party panel's
+  // cursor follows, as it names the screens' subject.
+  const int32_t member = ((PartyPanel.CursorIndex + (right ? 1 : -1)) % members + members) % members;
+  PartyPanel.CursorIndex = member;
+  StatusWindow.SetupFor(ZetgPartyInfo->MemberId(member));
+  FadeIn(20.0);
 }
 
 void TZetMenuScene::UpdateEndQuestion() {
@@ -337,6 +363,7 @@ void TZetMenuScene::Update() {
       if (!EquipWindow.Visible()) BackToMain();
       break;
     case kEndQuestion: UpdateEndQuestion(); break;
+    case kStatusScreen: UpdateStatusScreen(); break;
     case kOrderScreen:
       SortWindow.Update();
       if (SortWindow.Done) {
@@ -364,6 +391,10 @@ void TZetMenuScene::Draw() {
     case kSkillList: SkillWindow.Paint(); break;
     case kEquipScreen: EquipWindow.Paint(); break;
     case kEndQuestion: EndWindow.Paint(); break;
+    case kStatusScreen:
+      StatusWindow.Paint();
+      GoldWindow.Paint();
+      break;
     case kOrderScreen: SortWindow.Paint(); break;
     default: break;
   }

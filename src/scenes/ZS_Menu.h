@@ -24,6 +24,7 @@ class TZetMenuScene : public TZetScene {
   static constexpr uint8_t kSkillTarget = 4;
   static constexpr uint8_t kEquipScreen = 6;
   static constexpr uint8_t kEndQuestion = 7;
+  static constexpr uint8_t kStatusScreen = 8;
   static constexpr uint8_t kOrderScreen = 9;
   // Command kinds of the database's menu list.
   static constexpr int32_t kItem = 1, kSkill = 2, kEquip = 3, kSave = 4, kStatus = 5, kRow = 6, kOrder = 7,
@@ -48,6 +49,8 @@ class TZetMenuScene : public TZetScene {
   bool CommandEnabled(int32_t kind) const;
   // Fades out, state main with the party panel set up again, fades in.
   void BackToMain();
+  // The status screen: Left and Right show the previous or next member, Cancel leaves.
+  void UpdateStatusScreen();
   // Fades out (step `step`), clears the screen, resets and returns to the map.
   void Leave(double step = 20.0);
   // The commands' count (without the end-game row).
@@ -64,6 +67,7 @@ class TZetMenuScene : public TZetScene {
   TZetSkillWindow SkillWindow;
   TZetMenuStatusWindow2 TargetPanel;
   TZetEquipWindow EquipWindow;
+  TZetStatusViewWindow StatusWindow;
   TZetSortWindow SortWindow;
   int32_t ItemTopRow = 0, ItemCursor = 0;
   int32_t SkillTopRow = 0, SkillCursor = 0;

@@ -185,6 +185,56 @@ TEST_F(MenuTest, TheRowCommandKeepsOneMemberInFront) {
   EXPECT_EQ(first.Row, 0);
 }
 
+// The status screen shows the member picked on the party panel; Left and
+// Right go round the party, Cancel goes back with the gold window in place.
+TEST_F(MenuTest, TheStatusScreenShowsThePickedMemberAndGoesRoundTheParty) {
+  ZetgPartyInfo->AddMember(2);
+  ASSERT_EQ(ZetgPartyInfo->MemberCount(), 2);
+  db_.system.system.MenuCommands = {5};
+  db_.system.system.MenuCommandCount = 1;
+  menu_.Update();
+  Press(kDecision);  // the status command: pick a member
+  ASSERT_TRUE(menu_.PartyPanel.InputEnabled);
+  menu_.PartyPanel.SetIndex(1);
+  Press(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kStatusScreen);
+  EXPECT_EQ(Sounds(test::kBuzzerSound), 0);
+  EXPECT_EQ(menu_.StatusWindow.HeroId, ZetgPartyInfo->MemberId(1));
+  EXPECT_TRUE(menu_.StatusWindow.Visible());
+  EXPECT_EQ(menu_.StatusWindow.Width, 124);
+  EXPECT_EQ(menu_.StatusWindow.EquipBlock.Y, 144);
+  EXPECT_EQ(menu_.GoldWindow.Width, 124);
+  menu_.Draw();  // the texts drawn after the first paint must not disturb anything
+
+  Press(1u << TMultiInput::kRight);  // past the last member: the first
+  EXPECT_EQ(menu_.StatusWindow.HeroId, ZetgPartyInfo->MemberId(0));
+  Press(1u << TMultiInput::kLeft);  // before the first: the last
+  EXPECT_EQ(menu_.StatusWindow.HeroId, ZetgPartyInfo->MemberId(1));
+  EXPECT_EQ(Sounds(test::kCursorSound), 2);
+
+  Press(kCancel);
+  EXPECT_EQ(menu_.State, TZetMenuScene::kMain);
+  EXPECT_FALSE(menu_.StatusWindow.Visible());
+  EXPECT_EQ(menu_.GoldWindow.Width, 88);
+  EXPECT_EQ(Sounds(test::kCancelSound), 1);
+}
+
+// With one member, Left and Right do nothing and play nothing.
+TEST_F(MenuTest, TheStatusScreenOfALoneMemberIgnoresLeftAndRight) {
+  while (ZetgPartyInfo->MemberCount() > 1) ZetgPartyInfo->RemoveMember(ZetgPartyInfo->MemberId(1));
+  db_.system.system.MenuCommands = {5};
+  db_.system.system.MenuCommandCount = 1;
+  menu_.Update();
+  Press(kDecision);
+  Press(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kStatusScreen);
+  const int32_t hero = menu_.StatusWindow.HeroId;
+  Press(1u << TMultiInput::kRight);
+  Press(1u << TMultiInput::kLeft);
+  EXPECT_EQ(menu_.StatusWindow.HeroId, hero);
+  EXPECT_EQ(Sounds(test::kCursorSound), 0);
+}
+
 }  // namespace
 
 }  // namespace kestrel
