@@ -289,18 +289,7 @@ bool TZetgPartyInfo::CanUseItemNow(int32_t itemId) const {
   if (kind == TZetItemItem::kSwitchItem && item->SwitchOnMap) return true;
   if (kind != TZetItemItem::kSkillItem) return false;
   const TZetSkillItem* skill = TZetSkill::GetByID(item->SkillID);
-  const bool flying = ZetgWorld.Party != nullptr && ZetgWorld.Party->Flying();
-  switch (skill->Kind) {
-    case TZetSkillItem::kTeleport:
-      return ZetgSystem->TeleportAllowed && ZetgTeleport != nullptr && ZetgTeleport->Count() > 1 && !flying;
-    case TZetSkillItem::kEscape:
-      return ZetgSystem->EscapeAllowed && ZetgTeleport != nullptr && ZetgTeleport->EscapeTarget().MapId > 0 &&
-             !flying;
-    case TZetSkillItem::kSwitch:
-      return skill->SwitchOnMap;
-    default:
-      break;
-  }
+  if (const int special = SpecialSkillUsableOnMap(*skill); special >= 0) return special == 1;
   if (skill->Scope <= 1) return false;
   bool someone = false;
   for (int32_t slot = 0; slot < MemberCount() && !someone; ++slot) {

@@ -39,6 +39,21 @@ int32_t BattleCondition() { return ZetgWorld.Battle ? ZetgWorld.Battle->Conditio
 bool InBattleScene() { return ZetgSystem && ZetgSystem->SceneId == kSceneBattle; }
 bool InMenuScene() { return ZetgSystem && ZetgSystem->SceneId == kSceneMenu; }
 
+int SpecialSkillUsableOnMap(const TZetSkillItem& skill) {
+  const bool flying = ZetgWorld.Party != nullptr && ZetgWorld.Party->Flying();
+  switch (skill.Kind) {
+    case TZetSkillItem::kTeleport:
+      return ZetgSystem->TeleportAllowed && ZetgTeleport != nullptr && ZetgTeleport->Count() > 1 && !flying;
+    case TZetSkillItem::kEscape:
+      return ZetgSystem->EscapeAllowed && ZetgTeleport != nullptr && ZetgTeleport->EscapeTarget().MapId > 0 &&
+             !flying;
+    case TZetSkillItem::kSwitch:
+      return skill.SwitchOnMap ? 1 : 0;
+    default:
+      return -1;
+  }
+}
+
 // --- TZetgUnitActItem
 
 void TZetgUnitActItem::Reset() {
@@ -578,18 +593,7 @@ bool TZetgUnitItem::CanUseSkill(int32_t skillId) const {
   }
   // 5. In the menu.
   if (InMenuScene()) {
-    const bool flying = ZetgWorld.Party != nullptr && ZetgWorld.Party->Flying();
-    switch (skill->Kind) {
-      case TZetSkillItem::kTeleport:
-        return ZetgSystem->TeleportAllowed && ZetgTeleport != nullptr && ZetgTeleport->Count() > 1 && !flying;
-      case TZetSkillItem::kEscape:
-        return ZetgSystem->EscapeAllowed && ZetgTeleport != nullptr && ZetgTeleport->EscapeTarget().MapId > 0 &&
-               !flying;
-      case TZetSkillItem::kSwitch:
-        return skill->SwitchOnMap;
-      default:
-        break;
-    }
+    if (const int special = SpecialSkillUsableOnMap(*skill); special >= 0) return special == 1;
     if (skill->Scope < 2 || skill->Scope > 4) return false;
     if (skill->AffectsHp || skill->AffectsSp) return true;
     for (int32_t c = 1; c <= ConditionCount(); ++c) {

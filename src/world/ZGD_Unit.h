@@ -248,5 +248,9 @@ class TZetgUnitItem : public TCatalogItem {
 // The scene ids the battler rules look at.
 bool InBattleScene();
 bool InMenuScene();
+class TZetSkillItem;
+// Whether a teleport, escape or switch skill can be used on the map now:
+// 1 yes, 0 no, -1 for a skill of any other kind (its scope decides).
+int SpecialSkillUsableOnMap(const TZetSkillItem& skill);
 
 }  // namespace kestrel
