@@ -162,6 +162,13 @@ void DrawSlotLabels(TZetWindow& window, const TZetgPlayerItem* hero) {
   window.DrawText(8, 72, Word(&TZetVocabulary::Accessory), 1, true);
 }
 
+// The five slot labels and the names of what the hero wears in them.
+void DrawEquipmentList(TZetWindow& window, const TZetgPlayerItem* hero) {
+  DrawSlotLabels(window, hero);
+  for (int32_t slot = 0; hero && slot < TZetEquipWindow::kSlots; ++slot)
+    window.DrawText(68, 16 * slot + 8, ItemName(hero->EquipmentAt(slot)), 0, true);
+}
+
 }  // namespace
 
 void TZetEquipSubWindow1::Refresh() {
@@ -192,10 +199,7 @@ void TZetEquipSubWindow1::DrawPreview() {
 
 void TZetEquipSubWindow2::Refresh() {
   TZetWindow::Refresh();
-  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
-  DrawSlotLabels(*this, hero);
-  for (int32_t slot = 0; hero && slot < TZetEquipWindow::kSlots; ++slot)
-    DrawText(68, 16 * slot + 8, ItemName(hero->EquipmentAt(slot)), 0, true);
+  DrawEquipmentList(*this, Owner ? Owner->Hero() : nullptr);
 }
 
 TZetEquipWindow::TZetEquipWindow() {
@@ -389,10 +393,7 @@ void TZetStatusViewAbirityWindow::Refresh() {
 
 void TZetStatusViewEquipWindow::Refresh() {
   TZetWindow::Refresh();
-  const TZetgPlayerItem* hero = Owner ? Owner->Hero() : nullptr;
-  DrawSlotLabels(*this, hero);
-  for (int32_t slot = 0; hero && slot < TZetEquipWindow::kSlots; ++slot)
-    DrawText(68, 16 * slot + 8, ItemName(hero->EquipmentAt(slot)), 0, true);
+  DrawEquipmentList(*this, Owner ? Owner->Hero() : nullptr);
 }
 
 TZetStatusViewWindow::TZetStatusViewWindow() {
