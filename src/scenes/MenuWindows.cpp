@@ -7,13 +7,16 @@
 #include "data/ZD_Vocabulary.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Job.h"
+#include "data/ZD_MapTree.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_System.h"
 #include "data/ErrorMessage.h"
 #include "world/ZGD_Party.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
+#include "world/ZGD_Teleport.h"
 
 namespace kestrel {
 
@@ -28,6 +31,14 @@ std::string Formatted(const char* format, int32_t value) {
 std::string Word(std::string TZetVocabulary::*field) { return ZetVocabulary ? ZetVocabulary->*field : std::string(); }
 
 int32_t CentredWidth(size_t bytes) { return static_cast<int32_t>(std::min<size_t>(6 * bytes + 16, 320)); }
+
+// The member's party position, or -1.
+int32_t PartyPosition(int32_t heroId) {
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  for (int32_t i = 0; i < members; ++i)
+    if (ZetgPartyInfo->MemberId(i) == heroId) return i;
+  return -1;
+}
 
 }  // namespace
 
@@ -134,7 +145,7 @@ void TZetMenuStatusWindow2::Paint() {
   }
 }
 
-// --- Equipment screen
+// --- Teleport list and equipment screen
 
 namespace {
 
@@ -201,6 +212,25 @@ void TZetEquipSubWindow2::Refresh() {
   TZetWindow::Refresh();
   DrawEquipmentList(*this, Owner ? Owner->Hero() : nullptr);
 }
+
+// Teleport list
+
+void TZetTeleportWindow::SetupList() {
+  ColumnCount = 2;
+  Setup(0, 160, 320, 80, false);
+  // Target 0, the escape point, is not listed.
+  ItemCount = ZetgTeleport ? std::max(0, ZetgTeleport->Count() - 1) : 0;
+  SetInputEnabled(true);
+  Refresh();
+}
+
+void TZetTeleportWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
+  if (!ZetgTeleport || index < 0 || index + 1 >= ZetgTeleport->Count()) return;
+  const TZetMapTreeItem* node = MapTree ? MapTree->Find(ZetgTeleport->ItemAt(index + 1).MapId) : nullptr;
+  if (node) DrawText(x, y, node->Name, 0, false);
+}
+
+// Equipment screen
 
 TZetEquipWindow::TZetEquipWindow() {
   ParamWindow.Owner = this;
@@ -308,6 +338,8 @@ void TZetEquipWindow::Update() {
     } else if (pressed & kCancelBit) {
       PlayMenuSound(&TZetgSystem::CancelSound);
       Hide();
+    } else if (pressed & ((1u << TMultiInput::kRight) | (1u << TMultiInput::kLeft))) {
+      SwitchMember((pressed & (1u << TMultiInput::kRight)) != 0 ? 1 : -1);
     }
     return;
   }
@@ -335,6 +367,21 @@ void TZetEquipWindow::Update() {
   }
 }
 
+void TZetEquipWindow::SwitchMember(int32_t step) {
+  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
+  if (members < 2) return;
+  PlayMenuSound(&TZetgSystem::CursorSound);
+  if (Scene) Scene->FadeOut(20.0);
+  // The next or previous member in party order, wrapping.
+  const int32_t position = PartyPosition(HeroId);
+  HeroId = ZetgPartyInfo->MemberId(((position + step) % members + members) % members);
+  LastPreview = -1;
+  ParamWindow.Refresh();
+  SlotWindow.Refresh();
+  Refresh();
+  if (Scene) Scene->FadeIn(20.0);
+}
+
 void TZetEquipWindow::Paint() {
   TZetWindow::Paint();
   HelpWindow.Paint();
@@ -346,13 +393,6 @@ void TZetEquipWindow::Paint() {
 
 namespace {
 
-// The member's party position, or -1.
-int32_t PartyPosition(int32_t heroId) {
-  const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
-  for (int32_t i = 0; i < members; ++i)
-    if (ZetgPartyInfo->MemberId(i) == heroId) return i;
-  return -1;
-}
 
 std::string Experience(const TZetgPlayerItem& hero) {
   if (hero.Level() >= hero.MaxLevel()) return "-------/-------";

@@ -1,4 +1,6 @@
-// Windows that only the main menu uses: the party panel and the end-game question.
+// Windows that only the main menu uses: the party panel, the target panel,
+// the teleport list, the equipment, status and order screens and the
+// end-game question.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 namespace kestrel {
 
 class TZetgPlayerItem;
+class TZetScene;
 
 // The main menu's party panel: one 58-pixel row per member with face, name,
 // title, level, condition, experience, HP and SP.
@@ -39,6 +42,16 @@ class TZetMenuStatusWindow2 : public TZetWindow {
 
   TZetWindow Header1;
   TZetWindow Header2;
+};
+
+// The teleport skills' destinations: the names of the maps of the live
+// teleport targets in two columns (the escape point is not listed).
+class TZetTeleportWindow : public TZetWindow {
+ public:
+  // Two columns at (0, 160, 320, 80), one entry per target, input on.
+  void SetupList();
+  // The map-tree name of the map of target `index` + 1.
+  void DrawItem(int32_t x, int32_t y, int32_t index) override;
 };
 
 class TZetEquipWindow;
@@ -83,12 +96,18 @@ class TZetEquipWindow : public TZetWindow {
   TZetgPlayerItem* Hero() const;
   // The saved equipment back on the hero, without the inventory.
   void RestoreSaved();
+  // The next (step 1) or previous (step -1) member in party order becomes the
+  // hero, wrapping; nothing with fewer than two members.
+  void SwitchMember(int32_t step);
 
   int32_t HeroId = 0;
   int32_t SelectedSlot = 0;
   std::array<int32_t, kSlots> Saved{};
   bool Previewing = false;  // Saved holds the real equipment
   int32_t LastPreview = -1;
+  // The scene whose screen fades around a change of member (Left and Right);
+  // without one the member changes at once.
+  TZetScene* Scene = nullptr;
   TZetHelpWindow HelpWindow;
   TZetEquipSubWindow1 ParamWindow;
   TZetEquipSubWindow2 SlotWindow;

@@ -1,7 +1,6 @@
 #include "scenes/ZS_Menu.h"
 
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "data/DataBaseObj.h"
@@ -13,23 +12,19 @@
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "scenes/ZS_Field.h"
 #include "scenes/ZS_SaveFile.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
+#include "world/ZGD_Teleport.h"
 
 namespace kestrel {
 
 TZetMenuScene* MenuScene = nullptr;
 
 namespace {
-
-// Says once per run, on stderr, which part of the menu is not built yet.
-void SayNotSupportedOnce(const char* what) {
-  static std::set<std::string> said;
-  if (said.insert(what).second) std::fprintf(stderr, "Kestrel: the menu's %s not supported yet.\n", what);
-}
 
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSaveFile = 5;
@@ -52,7 +47,10 @@ void FillBackColour() {
 
 }  // namespace
 
-TZetMenuScene::TZetMenuScene() { Reset(); }
+TZetMenuScene::TZetMenuScene() {
+  EquipWindow.Scene = this;
+  Reset();
+}
 
 void TZetMenuScene::Reset() {
   TZetScene::Reset();
@@ -65,6 +63,7 @@ void TZetMenuScene::Reset() {
   ItemWindow.Hide();
   SkillWindow.Hide();
   TargetPanel.Hide();
+  TeleportWindow.Hide();
   EquipWindow.Hide();
   StatusWindow.Hide();
   SortWindow.Hide();
@@ -181,6 +180,18 @@ void TZetMenuScene::Leave(double step) {
   }
   Reset();
   SetSceneId(kSceneField);
+}
+
+void TZetMenuScene::LeaveByTeleport(int32_t index) {
+  Leave(4.0);
+  if (!ZetgTeleport) return;
+  ZetgTeleport->ItemAt(index).TeleportParty();
+  // The map comes back slowly, already started, with its events moved on.
+  if (FieldScene) {
+    FieldScene->RefreshEvents();
+    FieldScene->FadeIn(2.0);
+    FieldScene->Started = true;
+  }
 }
 
 void TZetMenuScene::ChangeRow(int32_t member) {
@@ -358,6 +369,7 @@ void TZetMenuScene::Update() {
     case kItemTarget: UpdateItemTarget(); break;
     case kSkillList: UpdateSkillList(); break;
     case kSkillTarget: UpdateSkillTarget(); break;
+    case kTeleportList: UpdateTeleportList(); break;
     case kEquipScreen:
       EquipWindow.Update();
       if (!EquipWindow.Visible()) BackToMain();
@@ -389,6 +401,7 @@ void TZetMenuScene::Draw() {
     case kItemTarget:
     case kSkillTarget: TargetPanel.Paint(); break;
     case kSkillList: SkillWindow.Paint(); break;
+    case kTeleportList: TeleportWindow.Paint(); break;
     case kEquipScreen: EquipWindow.Paint(); break;
     case kEndQuestion: EndWindow.Paint(); break;
     case kStatusScreen:
@@ -593,17 +606,22 @@ void TZetMenuScene::UpdateItemTarget() {
     UseItemOnTarget();
   } else if (pressed & kCancelBit) {
     Play(&TZetgSystem::CancelSound);
-    FadeOut(20.0);
-    TargetPanel.Hide();
-    State = kItemList;
-    ItemWindow.Setup(0);
-    if (ItemWindow.ItemCount > 0) {
-      ItemWindow.SetTopRow(std::min(ItemTopRow, std::max(0, (ItemWindow.ItemCount - 1) / 2)));
-      ItemWindow.SetIndex(ItemCursor);
-    }
-    ItemWindow.UpdateHelp();
-    FadeIn(20.0);
+    ReturnToItemList();
   }
+}
+
+void TZetMenuScene::ReturnToItemList() {
+  FadeOut(20.0);
+  TargetPanel.Hide();
+  TeleportWindow.Hide();
+  State = kItemList;
+  ItemWindow.Setup(0);
+  if (ItemWindow.ItemCount > 0) {
+    ItemWindow.SetTopRow(std::min(ItemTopRow, std::max(0, (ItemWindow.ItemCount - 1) / 2)));
+    ItemWindow.SetIndex(ItemCursor);
+  }
+  ItemWindow.UpdateHelp();
+  FadeIn(20.0);
 }
 
 void TZetMenuScene::UpdateSkillList() {
@@ -643,11 +661,10 @@ void TZetMenuScene::UseSpecialSkill() {
   const TZetSkillItem* skill = ZetSkill ? ZetSkill->Find(ChosenSkill) : nullptr;
   if (!skill) return;
   switch (skill->Kind) {
-    case TZetSkillItem::kTeleport:
+    case TZetSkillItem::kTeleport: OpenTeleportList(); return;
     case TZetSkillItem::kEscape:
-      // The teleport list and the escape are not part of the program yet.
-      SayNotSupportedOnce("teleport and escape skills used from the menu are");
-      Play(&TZetgSystem::BuzzerSound);
+      PaySkill(ChosenItem > 0 ? nullptr : MemberAt(PartyPanel.CursorIndex));
+      LeaveByTeleport(TZetgTeleport::kEscapeId);
       return;
     case TZetSkillItem::kSwitch:
       PaySkill(ChosenItem > 0 ? nullptr : MemberAt(PartyPanel.CursorIndex));
@@ -744,16 +761,59 @@ void TZetMenuScene::UpdateSkillTarget() {
     UseSkillOnTarget();
   } else if (pressed & kCancelBit) {
     Play(&TZetgSystem::CancelSound);
-    FadeOut(20.0);
-    TargetPanel.Hide();
-    State = kSkillList;
-    SkillWindow.Setup(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0, -1);
-    if (SkillWindow.ItemCount > 0) {
-      SkillWindow.SetTopRow(std::min(SkillTopRow, std::max(0, (SkillWindow.ItemCount - 1) / 2)));
-      SkillWindow.SetIndex(SkillCursor);
+    ReturnToSkillList();
+  }
+}
+
+void TZetMenuScene::ReturnToSkillList() {
+  FadeOut(20.0);
+  TargetPanel.Hide();
+  TeleportWindow.Hide();
+  State = kSkillList;
+  SkillWindow.Setup(ZetgPartyInfo ? ZetgPartyInfo->MemberId(PartyPanel.CursorIndex) : 0, -1);
+  if (SkillWindow.ItemCount > 0) {
+    SkillWindow.SetTopRow(std::min(SkillTopRow, std::max(0, (SkillWindow.ItemCount - 1) / 2)));
+    SkillWindow.SetIndex(SkillCursor);
+  }
+  SkillWindow.UpdateHelp();
+  FadeIn(20.0);
+}
+
+void TZetMenuScene::OpenTeleportList() {
+  // Both lists keep their places for the way back.
+  ItemTopRow = ItemWindow.TopRow;
+  ItemCursor = ItemWindow.CursorIndex;
+  SkillTopRow = SkillWindow.TopRow;
+  SkillCursor = SkillWindow.CursorIndex;
+  ItemWindow.Hide();
+  SkillWindow.Hide();
+  FadeOut(20.0);
+  FillBackColour();
+  if (MainDraw) MainDraw->Flip();
+  State = kTeleportList;
+  TeleportWindow.SetupList();
+  FadeIn(20.0);
+}
+
+void TZetMenuScene::UpdateTeleportList() {
+  TeleportWindow.Update();
+  if (!TeleportWindow.Ready()) return;
+  const uint32_t pressed = Pressed();
+  if (pressed & kDecisionBit) {
+    const int32_t target = TeleportWindow.CursorIndex + 1;
+    if (!ZetgTeleport || TeleportWindow.CursorIndex < 0 || target >= ZetgTeleport->Count()) {
+      Play(&TZetgSystem::BuzzerSound);
+      return;
     }
-    SkillWindow.UpdateHelp();
-    FadeIn(20.0);
+    PaySkill(ChosenItem > 0 ? nullptr : MemberAt(PartyPanel.CursorIndex));
+    LeaveByTeleport(target);
+  } else if (pressed & kCancelBit) {
+    Play(&TZetgSystem::CancelSound);
+    TeleportWindow.Hide();
+    if (ChosenItem > 0)
+      ReturnToItemList();
+    else
+      ReturnToSkillList();
   }
 }
 

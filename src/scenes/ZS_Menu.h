@@ -11,9 +11,8 @@
 namespace kestrel {
 
 // The command column, the gold and the party panel, and the sub-screens the
-// commands open. The status and teleport screens are not
-// part of the program yet: their commands (and teleport and escape skills)
-// play the buzzer.
+// commands open: item and skill lists with their target panel, the teleport
+// list, the equipment, status and order screens and the end-game question.
 class TZetMenuScene : public TZetScene {
  public:
   // States.
@@ -22,6 +21,7 @@ class TZetMenuScene : public TZetScene {
   static constexpr uint8_t kItemTarget = 2;
   static constexpr uint8_t kSkillList = 3;
   static constexpr uint8_t kSkillTarget = 4;
+  static constexpr uint8_t kTeleportList = 5;
   static constexpr uint8_t kEquipScreen = 6;
   static constexpr uint8_t kEndQuestion = 7;
   static constexpr uint8_t kStatusScreen = 8;
@@ -53,6 +53,9 @@ class TZetMenuScene : public TZetScene {
   void UpdateStatusScreen();
   // Fades out (step `step`), clears the screen, resets and returns to the map.
   void Leave(double step = 20.0);
+  // Leaves fast (step 4), moves the party to teleport target `index` (0 the
+  // escape point) and fades the map in slowly (step 2).
+  void LeaveByTeleport(int32_t index);
   // The commands' count (without the end-game row).
   int32_t CommandCount() const;
 
@@ -66,6 +69,7 @@ class TZetMenuScene : public TZetScene {
   TZetItemWindow ItemWindow;
   TZetSkillWindow SkillWindow;
   TZetMenuStatusWindow2 TargetPanel;
+  TZetTeleportWindow TeleportWindow;
   TZetEquipWindow EquipWindow;
   TZetStatusViewWindow StatusWindow;
   TZetSortWindow SortWindow;
@@ -89,6 +93,10 @@ class TZetMenuScene : public TZetScene {
   void UpdateItemTarget();
   void UpdateSkillList();
   void UpdateSkillTarget();
+  void UpdateTeleportList();
+  void OpenTeleportList();
+  void ReturnToItemList();
+  void ReturnToSkillList();
   void OpenTargetPanel(uint8_t state);
   void DrawTargetHeader();
   void UseItemOnTarget();
