@@ -232,6 +232,66 @@ TEST_F(MenuEquipTest, LeavingDuringAPreviewRestoresAndDecidingEquipsForReal) {
   EXPECT_EQ(menu_.State, TZetMenuScene::kMain);
 }
 
+// Left and Right on the slots go round the party with the menu faded out and
+// in; the slots and the candidate list then belong to the new hero.
+TEST_F(MenuEquipTest, LeftAndRightOnTheSlotsGoRoundTheParty) {
+  Hero(2).FixedEquipment = true;  // no candidates, the slots refuse
+  menu_.CommandWindow.SetIndex(2);
+  Press(kDecision);
+  menu_.PartyPanel.SetIndex(0);
+  Press(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kEquipScreen);
+  TZetEquipWindow& equip = menu_.EquipWindow;
+  ASSERT_TRUE(equip.SlotWindow.InputEnabled);
+  EXPECT_EQ(equip.ItemCount, 2);  // the axe and the empty choice
+  const int cursorSounds = Sounds("DbSound1");
+  const int waits = stage_.display.FrameWaits();
+  Press(1u << TMultiInput::kRight);
+  EXPECT_EQ(stage_.display.FrameWaits() - waits, 10);  // five frames out and five in at step 20
+  EXPECT_EQ(equip.HeroId, 2);
+  EXPECT_EQ(equip.ItemCount, 0);
+  EXPECT_EQ(equip.LastPreview, -1);
+  EXPECT_TRUE(equip.SlotWindow.InputEnabled);
+  EXPECT_EQ(MainDraw->Board->Brightness, 100);
+  Press(kDecision);  // fixed equipment
+  EXPECT_EQ(Sounds("DbSound4"), 1);
+  Press(1u << TMultiInput::kRight);  // past the last member: the first
+  EXPECT_EQ(equip.HeroId, 1);
+  EXPECT_EQ(equip.ItemCount, 2);
+  Press(1u << TMultiInput::kLeft);  // before the first: the last
+  EXPECT_EQ(equip.HeroId, 2);
+  EXPECT_EQ(Sounds("DbSound1") - cursorSounds, 3);
+
+  // On the candidate list the keys belong to the list: the hero stays.
+  Press(1u << TMultiInput::kRight);
+  ASSERT_EQ(equip.HeroId, 1);
+  Press(kDecision);
+  ASSERT_TRUE(equip.InputEnabled);
+  Press(1u << TMultiInput::kRight);
+  EXPECT_EQ(equip.HeroId, 1);
+  EXPECT_EQ(Sounds("DbSound1") - cursorSounds, 4);
+  Press(kCancel);
+  EXPECT_EQ(Hero(1).EquipmentAt(0), kSword);  // the preview undone
+  EXPECT_EQ(Hero(1).EquipmentAt(1), kShield);
+}
+
+// A party of one: Left and Right on the slots do nothing and play nothing.
+TEST_F(MenuEquipTest, ALoneMemberKeepsTheEquipmentScreenOnLeftAndRight) {
+  ZetgPartyInfo->RemoveMember(2);
+  menu_.Reset();
+  menu_.Update();
+  menu_.CommandWindow.SetIndex(2);
+  Press(kDecision);
+  Press(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kEquipScreen);
+  const int waits = stage_.display.FrameWaits();
+  Press(1u << TMultiInput::kRight);
+  Press(1u << TMultiInput::kLeft);
+  EXPECT_EQ(menu_.EquipWindow.HeroId, 1);
+  EXPECT_EQ(Sounds("DbSound1"), 0);
+  EXPECT_EQ(stage_.display.FrameWaits(), waits);
+}
+
 }  // namespace
 
 }  // namespace kestrel
