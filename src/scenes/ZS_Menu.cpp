@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/DataBaseObj.h"
+#include "data/ZD_Animation.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
 #include "data/ZD_Status.h"
@@ -742,6 +743,16 @@ void TZetMenuScene::UseSkillOnTarget() {
   if (!changed) {
     Play(&TZetgSystem::BuzzerSound);
     return;
+  }
+  // 3. The sound of the skill's battle animation: its first cue that is not silent.
+  if (const TZetAnimationItem* animation = ZetAnimation ? ZetAnimation->Find(skill->BattleAnimation) : nullptr) {
+    for (int i = 0; i < animation->Cues.Count(); ++i) {
+      const TZetAnimationTimingItem* cue = animation->Cues.ItemAt(i);
+      if (cue && cue->Sound.Name != TZetMusic::kOff) {
+        if (ZetgSystem) ZetgSystem->PlaySound(cue->Sound);
+        break;
+      }
+    }
   }
   // 4. The price.
   if (ChosenItem > 0) {

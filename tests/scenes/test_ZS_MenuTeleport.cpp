@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/ZD_Animation.h"
 #include "data/ZD_MapTree.h"
 #include "scenes/WindowFixtures.h"
 #include "scenes/ZS_Field.h"
@@ -268,6 +269,37 @@ TEST_F(MenuTeleportTest, EscapeGoesToTheEscapePointAndASwitchSkillTurnsItsSwitch
   EXPECT_EQ(ZetgSystem->SceneId, 0);
   EXPECT_EQ(stage_.display.FrameWaits() - waits, 5);  // a normal leave; the map fades in itself
   EXPECT_FALSE(field_.Started);
+}
+
+// A normal skill that takes effect plays the first cue sound of its battle
+// animation that is not silent; one without effect plays the buzzer only.
+TEST_F(MenuTeleportTest, AHealingSkillPlaysItsAnimationsFirstAudibleCue) {
+  TZetAnimationItem& animation = *ZetAnimation->GetOrAdd(4);
+  for (auto [id, name] : {std::pair{1, "(OFF)"}, std::pair{2, "Chime"}, std::pair{3, "Bang"}})
+    animation.Cues.GetOrAdd(id)->Sound.Name = name;
+  world_.Skill(kHealSkill).BattleAnimation = 4;
+  struct Case {
+    const char* what;
+    int32_t hp;  // the second member's HP before
+    int chimes, buzzers;
+  };
+  const Case cases[] = {{"wounded", 40, 1, 0}, {"unhurt", 100, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hero(2).Hp = c.hp;
+    const int chimes = Sounds("Chime"), buzzers = Sounds("DbSound4");
+    OpenSkill(kHealSkill);
+    Press(kDecision);
+    ASSERT_EQ(menu_.State, TZetMenuScene::kSkillTarget);
+    menu_.TargetPanel.SetIndex(1);
+    Press(kDecision);
+    EXPECT_EQ(Sounds("Chime") - chimes, c.chimes);
+    EXPECT_EQ(Sounds("DbSound4") - buzzers, c.buzzers);
+    Press(kCancel);
+    Press(kCancel);
+  }
+  EXPECT_EQ(Sounds("Bang"), 0);
+  EXPECT_EQ(Sounds("(OFF)"), 0);
 }
 
 // Refused uses play the buzzer and change nothing: no target registered, no
