@@ -78,15 +78,15 @@ TEST_F(ScripterSystemTest, HeroesAndVehiclesChangeTheirLooks) {
 
 TEST_F(ScripterSystemTest, SystemMusicsSoundsGraphicAndTransitions) {
   TZetgSystem& s = *ZetgSystem;
-  const std::vector<const TZetMusic* (*)(const TZetgSystem&)> musics = {
-      [](const TZetgSystem& x) { return &x.BattleMusic(); },   [](const TZetgSystem& x) { return &x.VictoryMusic(); },
-      [](const TZetgSystem& x) { return &x.InnMusic(); },      [](const TZetgSystem& x) { return &x.Vehicle1Music(); },
-      [](const TZetgSystem& x) { return &x.Vehicle2Music(); }, [](const TZetgSystem& x) { return &x.Vehicle3Music(); },
-      [](const TZetgSystem& x) { return &x.GameOverMusic(); }};
+  using MusicOf = const TZetMusic& (TZetgSystem::*)() const;
+  const std::vector<MusicOf> musics = {&TZetgSystem::BattleMusic,   &TZetgSystem::VictoryMusic,
+                                       &TZetgSystem::InnMusic,      &TZetgSystem::Vehicle1Music,
+                                       &TZetgSystem::Vehicle2Music, &TZetgSystem::Vehicle3Music,
+                                       &TZetgSystem::GameOverMusic};
   for (int32_t slot = 0; slot < static_cast<int32_t>(musics.size()); ++slot) {
     const std::string name = "Music" + std::to_string(slot);
     Run(Script({{10660, 0, {slot, 1000, 80, 120, 40}, name}}));
-    const TZetMusic& m = *musics[static_cast<size_t>(slot)](s);
+    const TZetMusic& m = (s.*musics[static_cast<size_t>(slot)])();
     EXPECT_EQ(m.Name, name);
     EXPECT_EQ(m.FadeIn, 1000);
     EXPECT_EQ(m.Volume, 80);
@@ -94,26 +94,25 @@ TEST_F(ScripterSystemTest, SystemMusicsSoundsGraphicAndTransitions) {
     EXPECT_EQ(m.Balance, 40);
   }
   Run(Script({{10660, 0, {7, 0, 100, 100, 50}, "Stray"}}));  // no eighth slot
-  for (const auto& music : musics) EXPECT_NE(music(s)->Name, "Stray");
+  for (MusicOf music : musics) EXPECT_NE((s.*music)().Name, "Stray");
 
-  const std::vector<const TZetSound* (*)(const TZetgSystem&)> sounds = {
-      [](const TZetgSystem& x) { return &x.CursorSound(); },        [](const TZetgSystem& x) { return &x.DecisionSound(); },
-      [](const TZetgSystem& x) { return &x.CancelSound(); },        [](const TZetgSystem& x) { return &x.BuzzerSound(); },
-      [](const TZetgSystem& x) { return &x.BattleStartSound(); },   [](const TZetgSystem& x) { return &x.EscapeSound(); },
-      [](const TZetgSystem& x) { return &x.EnemyAttackSound(); },   [](const TZetgSystem& x) { return &x.EnemyDamagedSound(); },
-      [](const TZetgSystem& x) { return &x.AllyDamagedSound(); },   [](const TZetgSystem& x) { return &x.EvasionSound(); },
-      [](const TZetgSystem& x) { return &x.EnemyDefeatedSound(); }, [](const TZetgSystem& x) { return &x.ItemUseSound(); }};
+  using SoundOf = const TZetSound& (TZetgSystem::*)() const;
+  const std::vector<SoundOf> sounds = {
+      &TZetgSystem::CursorSound,        &TZetgSystem::DecisionSound,     &TZetgSystem::CancelSound,
+      &TZetgSystem::BuzzerSound,        &TZetgSystem::BattleStartSound,  &TZetgSystem::EscapeSound,
+      &TZetgSystem::EnemyAttackSound,   &TZetgSystem::EnemyDamagedSound, &TZetgSystem::AllyDamagedSound,
+      &TZetgSystem::EvasionSound,       &TZetgSystem::EnemyDefeatedSound, &TZetgSystem::ItemUseSound};
   for (int32_t slot = 0; slot < static_cast<int32_t>(sounds.size()); ++slot) {
     const std::string name = "Sound" + std::to_string(slot);
     Run(Script({{10670, 0, {slot, 70, 90, 60}, name}}));
-    const TZetSound& sound = *sounds[static_cast<size_t>(slot)](s);
+    const TZetSound& sound = (s.*sounds[static_cast<size_t>(slot)])();
     EXPECT_EQ(sound.Name, name);
     EXPECT_EQ(sound.Volume, 70);
     EXPECT_EQ(sound.Tempo, 90);
     EXPECT_EQ(sound.Balance, 60);
   }
   Run(Script({{10670, 0, {12, 70, 90, 60}, "Stray"}, {10670, 0, {-1, 70, 90, 60}, "Stray"}}));
-  for (const auto& sound : sounds) EXPECT_NE(sound(s)->Name, "Stray");
+  for (SoundOf sound : sounds) EXPECT_NE((s.*sound)().Name, "Stray");
 
   Run(Script({{10680, 0, {1, 1}, "Blue"}}));
   EXPECT_EQ(s.SystemGraphicName(), "Blue");
