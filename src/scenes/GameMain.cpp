@@ -1,6 +1,5 @@
 #include "scenes/GameMain.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -39,6 +38,10 @@
 #include "scenes/ZS_Title.h"
 #include "scenes/ScriptMessagePort.h"
 #include "world/SaveData.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
+#include "world/ZGD_System.h"
+#include "data/ZD_Item.h"
 
 namespace kestrel {
 
@@ -55,6 +58,7 @@ constexpr int32_t kFrameRate = 60;          // frames a second
 constexpr int32_t kMaxLag = 20;             // frames behind before the schedule restarts
 constexpr int kRestartSettleFrames = 20;    // frames waited after F12 is released
 constexpr int32_t kLastBattleCondition = 4;  // 0 normal .. 4 pincer
+constexpr int32_t kMaxHeroLevel = 100;      // a level-down by this much always reaches level 1
 const char kIniSection[] = "Kestrel";
 const char kTitleKey[] = "GameTitle";
 const char kDefaultTitle[] = "Sin título";
@@ -304,6 +308,37 @@ void TFormZetGameMain::GlimmerDrawMain() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The battle test's party: the system record's test party at its levels with
+// its equipment, fully recovered, 99 of every item usable in battle, then the
+// battle music and the battle-start sound. Runs with the battle's scene id.
+void SetUpBattleTestParty() {
+  // The test party replaces the party, each hero at its level with its equipment, fully recovered.
+  while (ZetgPartyInfo->MemberCount() > 0) ZetgPartyInfo->RemoveMember(ZetgPartyInfo->MemberId(0));
+  if (ZetSystem) {
+    for (int i = 0; i < ZetSystem->TestParty.Count(); ++i) {
+      const TZetTestPlayerItem& entry = *ZetSystem->TestParty.ItemAt(i);
+      ZetgPartyInfo->AddMember(entry.Hero);
+      TZetgPlayerItem& hero = ZetgPlayer->FindById(entry.Hero);
+      hero.LevelDownBy(kMaxHeroLevel);
+      hero.LevelUpBy(entry.Level - 1, false);
+      for (int slot = 0; slot < TZetgPlayerItem::kEquipSlots; ++slot) hero.SetEquipmentRaw(slot, 0);
+      for (int slot = 0; slot < TZetgPlayerItem::kEquipSlots; ++slot)
+        if (hero.CanEquip(slot, entry.Equipment(slot))) hero.Equip(slot, entry.Equipment(slot));
+      hero.FullRecover();
+    }
+  }
+  // Everything usable in battle, 99 of each (the scene id is the battle's already).
+  const int32_t items = ZetItem ? ZetItem->Count() : 0;
+  for (int32_t id = 1; id <= items; ++id)
+    if (ZetgPartyInfo->CanUseItemNow(id)) ZetgPartyInfo->AddItem(id, TZetgPartyInfo::kMaxQuantity);
+  ZetgSystem->PlayMusic(ZetgSystem->BattleMusic());
+  ZetgSystem->PlaySound(ZetgSystem->BattleStartSound());
+}
+
+}  // namespace
+
 void StartBattleTest() {
   SetSceneId(kSceneBattle);
   BattleScene->EscapeAllowed = true;
@@ -328,12 +363,9 @@ void StartBattleTest() {
   } catch (const Exception&) {
     RaiseStr(strings::kMissingTroop);
   }
-  // The test party, its items and the battle music need the live party and
-  // heroes, which the program does not have yet.
-  static bool reported = false;
-  if (!reported) std::fprintf(stderr, "Kestrel: the battle test's party set-up is not supported yet.\n");
-  reported = true;
+  SetUpBattleTestParty();
 }
+
 
 int RunGameMain(const std::vector<std::string>& arguments) {
   platform::Display* display = platform::ActiveDisplay();

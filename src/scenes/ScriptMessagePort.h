@@ -26,6 +26,10 @@ class TZetScriptMessagePort : public TZetgMessagePort {
     window_.ResultByte = TZetResultHandle(slots, slot);
   }
   void SetNumberInput(int32_t variable, int32_t digits) override { window_.SetNumberInput(variable, digits); }
+  void SetInnPending(int32_t price) override {
+    window_.InnPending = true;
+    window_.InnPrice = price;
+  }
   bool InnPending() const override { return window_.InnPending; }
   void ClearInnPending() override { window_.InnPending = false; }
   int32_t InnPrice() const override { return window_.InnPrice; }

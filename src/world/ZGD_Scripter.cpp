@@ -62,6 +62,7 @@ struct TCommandTable {
     RegisterPartyCommands(handlers);
     RegisterMapCommands(handlers);
     RegisterBattleCommands(handlers);
+    RegisterSystemCommands(handlers);
   }
 };
 

@@ -19,7 +19,12 @@ void RegisterPartyCommands(std::vector<TZetgCommandHandler>& table);
 
 namespace kestrel {
 
-// The battle command and its victory, escape and defeat cases.
+// The battle command and its victory, escape and defeat cases, and the
+// commands of troop battle pages (monsters, backdrop, animations, battle
+// branches, ending the battle, forced flight, combos, class and commands).
 void RegisterBattleCommands(std::vector<TZetgCommandHandler>& table);
+// Hero names, titles, graphics and faces, vehicle graphics, system musics,
+// sounds, graphic and transitions, and the inn with its cases.
+void RegisterSystemCommands(std::vector<TZetgCommandHandler>& table);
 
 }  // namespace kestrel

@@ -292,6 +292,8 @@ class TZetgMessagePort {
   // Where the window writes a choice's answer: one slot of a frame's branch slots.
   virtual void SetResult(const std::shared_ptr<TZetBranchSlots>& slots, int32_t slot) = 0;
   virtual void SetNumberInput(int32_t variable, int32_t digits) = 0;
+  // Marks the answer as an inn's: InnPending := 1, InnPrice := price.
+  virtual void SetInnPending(int32_t price) { (void)price; }
   virtual bool InnPending() const = 0;
   virtual void ClearInnPending() = 0;
   virtual int32_t InnPrice() const = 0;
@@ -309,9 +311,14 @@ struct TZetgEncounterSetup {
   int32_t Terrain = 0;
   bool EscapeAllowed = true;
   bool DefeatSurvivable = false;   // false: game over
+  // Started by the battle command: its Condition stands, the terrain rolls none.
   bool EventBattle = false;
   int32_t ResultVariable = 0;      // 0: none
   bool FirstStrike = false;
+  // Where the battle writes its result (0 victory, 1 escape, 2 defeat, 3
+  // aborted): slot ResultSlot of these branch slots; no slots for none.
+  std::shared_ptr<TZetBranchSlots> ResultSlots;
+  int32_t ResultSlot = -1;
 };
 
 // How the party starts a random encounter; the field scene provides it.
@@ -335,6 +342,31 @@ class TZetgBattleParty {
   virtual void PartyShrank() = 0;
   // Reloads a hero's battle graphics after an equipment change.
   virtual void LoadBattleGraphics(TZetgPlayerItem& hero) = 0;
+};
+
+// What the battle event commands ask of the running battle scene; the battle
+// scene provides it (set only while a battle runs). By default nothing happens.
+class TZetgBattleControl {
+ public:
+  virtual ~TZetgBattleControl() = default;
+  // The battle's set-up allows escaping (the battle command's or the encounter's choice).
+  virtual bool EscapeAllowed() const { return false; }
+  // The party's escape chance in percent from now on.
+  virtual void SetEscapeChance(int32_t percent) { (void)percent; }
+  // Clears the Running flag: no monster starts an action any more, and the
+  // map interpreter idles until the battle's end sets it again.
+  virtual void ClearRunning() {}
+  // The battler's escape action: a monster leaves the fight, a hero tries to flee.
+  virtual void EscapeAction(TZetgUnitItem& battler) { (void)battler; }
+  // The backdrop name := `name`, the terrain := 0, then LoadBackground.
+  virtual void ChangeBackground(const std::string& name) { (void)name; }
+  // Ends the battle with result 3 (aborted) through the battle-end exception.
+  virtual void AbortBattle() {}
+  // The target kind (3 one monster, 4 all monsters ...), the target index and
+  // the hero ID (-1 after a monster) of the last command entered for a hero.
+  virtual int32_t LastTargetKind() const { return 0; }
+  virtual int32_t LastTargetIndex() const { return -1; }
+  virtual int32_t LastActorId() const { return 0; }
 };
 
 // The non-owning links of the map world, set at start-up by whoever creates
@@ -363,6 +395,8 @@ struct TZetgWorldLinks {
   TZetgEncounterStarter* Encounter = nullptr;
   // Set only while a battle runs: party changes by scripts reach the battle scene here.
   TZetgBattleParty* BattleParty = nullptr;
+  // Set only while a battle runs: the battle event commands reach the battle scene here.
+  TZetgBattleControl* BattleControl = nullptr;
 };
 
 extern TZetgWorldLinks ZetgWorld;

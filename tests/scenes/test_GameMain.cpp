@@ -2,6 +2,7 @@
 // failures, the frame loop with scene changes, the soft reset and the battle test.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,12 @@
 #include "scenes/ZS_GameOver.h"
 #include "scenes/ZS_Menu.h"
 #include "scenes/ZS_Title.h"
+#include "data/ZD_Item.h"
+#include "data/ZD_Player.h"
+#include "data/ZD_System.h"
+#include "world/SaveData.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel {
@@ -349,6 +356,77 @@ TEST_F(GameMainTest, ABattleTestTakesItsSetUpFromArgumentsFourToSeven) {
     EXPECT_TRUE(BattleScene->EscapeAllowed);
   }
   GameMainForm = &form;
+  form.FormDestroy();
+}
+
+// Notes the music and sounds the live system starts.
+class AudioNotes : public TZetgSystemAudio {
+ public:
+  void PlayMusic(const std::string& file) override { calls.push_back("music " + Own(file)); }
+  void FadeInMusic(int32_t) override {}
+  void FadeOutMusic(int32_t) override {}
+  void StopMusic() override {}
+  void SetMusicVolume(int32_t) override {}
+  void SetMusicTempo(int32_t) override {}
+  void SetMusicBalance(int32_t) override {}
+  void PlaySound(const std::string& file, int32_t, int32_t, int32_t) override { calls.push_back("sound " + Own(file)); }
+  void LoadSound(const std::string&) override {}
+  void ReleaseSound(const std::string&) override {}
+  static std::string Own(const std::string& file) { return file.substr(file.find_last_of('/') + 1); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(GameMainTest, ABattleTestFightsWithTheTestPartyAndEverythingUsableInBattle) {
+  TFormZetGameMain form(WithProgram({"BattleTest", "", "Window", "1", "0", "0", "0"}));
+  GameMainForm = &form;
+  form.FormCreate();
+  form.FormShow();
+  ZetPlayer->Resize(3);
+  for (int id = 1; id <= 3; ++id) {
+    TZetPlayerItem& hero = *ZetPlayer->Find(id);
+    hero.Name = "Hero" + std::to_string(id);
+    for (int level = 1; level <= 99; ++level) hero.SetParam(0, level, 100 + 10 * level);  // max HP
+  }
+  ZetItem->Resize(6);
+  const uint8_t kinds[] = {TZetItemItem::kWeapon, TZetItemItem::kMedicine, TZetItemItem::kMedicine,
+                           TZetItemItem::kCommon, TZetItemItem::kArmor,    TZetItemItem::kBook};
+  for (int id = 1; id <= 6; ++id) ZetItem->Find(id)->Kind = kinds[id - 1];
+  ZetItem->Find(3)->MapOnly = true;
+  ZetSystem->Party = {1};
+  ZetSystem->PartySize = 1;
+  ZetSystem->TestParty.Resize(2);
+  TZetTestPlayerItem& first = *ZetSystem->TestParty.ItemAt(0);
+  first.Hero = 2;
+  first.Level = 5;
+  first.EquipmentIds = {1, 0, 5, 0, 0};
+  TZetTestPlayerItem& second = *ZetSystem->TestParty.ItemAt(1);
+  second.Hero = 3;
+  second.EquipmentIds = {2, 0, 0, 0, 0};  // medicine is no weapon
+  ZetSystem->Musics[1].Name = "Clash";
+  ZetSystem->Sounds[4].Name = "Gong";
+  GameSaveData->ClearAll();
+  // Hero 2 arrives from a game of its own: higher, hurt and otherwise equipped.
+  TZetgPlayerItem& veteran = ZetgPlayer->FindById(2);
+  veteran.LevelUpBy(8, false);
+  veteran.SetEquipmentRaw(3, 4);
+  veteran.Hp = 1;
+  AudioNotes audio;
+  ZetgSystem->SetAudio(&audio);
+
+  StartBattleTest();
+  ZetgSystem->SetAudio(nullptr);
+  EXPECT_EQ(CurrentSceneId(), 2);
+  EXPECT_EQ(ZetgPartyInfo->Members, (std::vector<uint16_t>{2, 3}));
+  EXPECT_EQ(veteran.Level(), 5);
+  EXPECT_EQ(veteran.Equipment, (std::array<uint16_t, 5>{1, 0, 5, 0, 0}));
+  EXPECT_EQ(veteran.Hp, veteran.GetMaxHp());
+  EXPECT_EQ(veteran.GetMaxHp(), 150);
+  EXPECT_EQ(ZetgPlayer->FindById(3).Level(), 1);
+  EXPECT_EQ(ZetgPlayer->FindById(3).Equipment, (std::array<uint16_t, 5>{}));
+  // Only the medicine usable in battle, 99 of it; equipment took nothing from the inventory.
+  EXPECT_EQ(ZetgPartyInfo->ItemIds, (std::vector<uint16_t>{2}));
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(2), 99);
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"music Clash", "sound Gong"}));
   form.FormDestroy();
 }
 

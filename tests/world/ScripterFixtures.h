@@ -72,6 +72,10 @@ class FakeMessagePort : public TZetgMessagePort {
     resultSlot = slot;
   }
   void SetNumberInput(int32_t variable, int32_t digits) override { number = {variable, digits}; }
+  void SetInnPending(int32_t price) override {
+    innPending = true;
+    innPrice = price;
+  }
   bool InnPending() const override { return innPending; }
   void ClearInnPending() override { innPending = false; }
   int32_t InnPrice() const override { return innPrice; }

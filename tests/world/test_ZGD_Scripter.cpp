@@ -42,12 +42,12 @@ TEST_F(ScripterTest, EveryCommandOfTheControlFlowIsBuiltAndOtherKnownCodesSayNot
   for (int32_t code : EventCommandCodes()) EXPECT_NE(EventCommandHandler(code), nullptr) << code;
 
   // A command waiting for its handler says so instead of being skipped.
-  ASSERT_FALSE(IsEventCommandBuilt(13410));
+  ASSERT_FALSE(IsEventCommandBuilt(10740));
   try {
-    world.Run(Script({{13410}}));
+    world.Run(Script({{10740}}));
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("13410 is not supported yet"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("10740 is not supported yet"), std::string::npos) << e.what();
   }
 
   // Codes outside the table (closing lines, continuation lines) are skipped.
