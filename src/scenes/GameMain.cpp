@@ -39,6 +39,7 @@
 #include "scenes/ZS_Title.h"
 #include "scenes/ScriptMessagePort.h"
 #include "world/SaveData.h"
+#include "world/ZGD_ScripterShop.h"
 
 namespace kestrel {
 
@@ -209,7 +210,9 @@ void TFormZetGameMain::FormShow() {
   MenuScene = new TZetMenuScene();
   BattleScene = new TZetBattleScene();
   ShopScene = new TZetShopScene();
+  ZetgShopCall = ShopScene;
   NameScene = new TZetNameScene();
+  ZetgNameCall = NameScene;
   SaveFileScene = new TZetSaveFileScene();
   ZetgSaveMenu = SaveFileScene;
   TitleScene = new TZetTitleScene();
@@ -245,7 +248,9 @@ void TFormZetGameMain::FormDestroy() {
   FreeGlobal(FieldScene);
   FreeGlobal(MenuScene);
   FreeGlobal(BattleScene);
+  ZetgShopCall = nullptr;
   FreeGlobal(ShopScene);
+  ZetgNameCall = nullptr;
   FreeGlobal(NameScene);
   ZetgSaveMenu = nullptr;
   FreeGlobal(SaveFileScene);
@@ -268,6 +273,8 @@ void TFormZetGameMain::Restart() {
   for (TZetScene* scene : std::initializer_list<TZetScene*>{FieldScene, MenuScene, BattleScene, ShopScene, NameScene,
                                                              SaveFileScene, TitleScene, GameOverScene})
     if (scene) scene->Reset();
+  // The debug scene keeps its remembered places, but not an editor left open.
+  if (DebugScene) DebugScene->Reset();
   // F12 may still be held from the reset that led here; its auto-repeat is
   // not a new press (the display component ignores repeats).
   platform::Display* display = platform::ActiveDisplay();

@@ -17,6 +17,7 @@
 #include "world/ZGD_Player.h"
 #include "world/ZGD_ScripterCommands.h"
 #include "world/ZGD_ScripterMap.h"
+#include "world/ZGD_ScripterShop.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel {
@@ -62,6 +63,7 @@ struct TCommandTable {
     RegisterPartyCommands(handlers);
     RegisterMapCommands(handlers);
     RegisterBattleCommands(handlers);
+    RegisterShopCommands(handlers);
   }
 };
 
