@@ -450,6 +450,29 @@ void TZetShopScene::Update() {
   }
 }
 
+bool ShopCanEquip(const TZetgPlayerItem& hero, const TZetItemItem& item) {
+  return hero.IsItemUsable(item) && !(item.Kind == TZetItemItem::kShield && hero.TwoWeapons);
+}
+
+int32_t ShopEquipVerdict(TZetgPlayerItem& hero, const TZetItemItem& item) {
+  int32_t verdict = hero.IsEquipped(item.ID) ? 3 : 1;
+  const auto saved = hero.Equipment;
+  const int32_t before = hero.StatTotal();
+  hero.SetEquipmentRaw(item.EquipSlot(), item.ID);
+  const int32_t after = hero.StatTotal();
+  hero.Equipment = saved;
+  if (after > before) verdict = 0;
+  if (after < before) verdict = 2;
+  // A hero with two weapons may hold it in the second hand too.
+  if (item.Kind == TZetItemItem::kWeapon && hero.TwoWeapons) {
+    hero.SetEquipmentRaw(1, item.ID);
+    const int32_t second = hero.StatTotal();
+    hero.Equipment = saved;
+    if (second > before) verdict = 0;
+  }
+  return verdict;
+}
+
 void TZetShopScene::DrawPartySprites(int32_t itemId) {
   TZetCharSetGraphic* cache = ZetgMap ? ZetgMap->CharSetGraphic() : nullptr;
   if (!cache || !ZetgPartyInfo || !MainDraw || !MainDraw->Board) return;
@@ -459,8 +482,7 @@ void TZetShopScene::DrawPartySprites(int32_t itemId) {
   const bool wasGrey = cache->Grey;
   for (int32_t i = 0; i < std::min(4, ZetgPartyInfo->MemberCount()); ++i) {
     TZetgPlayerItem& hero = *ZetgPartyInfo->Member(i);
-    const bool canEquip =
-        item == nullptr || (hero.IsItemUsable(*item) && !(item->Kind == TZetItemItem::kShield && hero.TwoWeapons));
+    const bool canEquip = item == nullptr || ShopCanEquip(hero, *item);
     const int position = cache->IndexOf(hero.SpriteName());
     if (position >= 0) {
       cache->Grey = !canEquip;
@@ -469,21 +491,7 @@ void TZetShopScene::DrawPartySprites(int32_t itemId) {
       cache->Grey = wasGrey;
     }
     if (item == nullptr || !canEquip || item->EquipSlot() < 0 || graphic == nullptr) continue;
-    // The verdict: 0 better, 1 no change, 2 worse, 3 already equipped.
-    int32_t verdict = hero.IsEquipped(itemId) ? 3 : 1;
-    const auto saved = hero.Equipment;
-    const int32_t before = hero.StatTotal();
-    hero.SetEquipmentRaw(item->EquipSlot(), itemId);
-    const int32_t after = hero.StatTotal();
-    hero.Equipment = saved;
-    if (after > before) verdict = 0;
-    if (after < before) verdict = 2;
-    if (item->Kind == TZetItemItem::kWeapon && hero.TwoWeapons) {
-      hero.SetEquipmentRaw(1, itemId);
-      const int32_t second = hero.StatTotal();
-      hero.Equipment = saved;
-      if (second > before) verdict = 0;
-    }
+    const int32_t verdict = ShopEquipVerdict(hero, *item);
     graphic->DrawSmallIcon(208 + 32 * i, 60, verdict, (frameCount / 8) % 4);
   }
 }

@@ -14,6 +14,9 @@
 
 namespace kestrel {
 
+class TZetItemItem;
+class TZetgPlayerItem;
+
 // The shop's goods with their prices.
 class TZetShopBuyItemWindow : public TZetWindow {
  public:
@@ -123,6 +126,15 @@ class TZetShopScene : public TZetScene, public TZetgShopCall {
   int32_t lastBuySelection_ = -1;
   int32_t lastSellSelection_ = -1;
 };
+
+// Whether a party member can equip an item the shop shows: the item is
+// usable by the member, and it is not a shield while the member wields two weapons.
+bool ShopCanEquip(const TZetgPlayerItem& hero, const TZetItemItem& item);
+// What equipping an equipment item would do to a member who can equip it,
+// by the sum of attack, defence, spirit and agility: 0 better, 1 no change,
+// 2 worse, 3 already equipped (and not better). The equipment is tried
+// without changing the inventory and put back.
+int32_t ShopEquipVerdict(TZetgPlayerItem& hero, const TZetItemItem& item);
 
 // The program's shop scene.
 extern TZetShopScene* ShopScene;
