@@ -273,8 +273,8 @@ void TFormZetGameMain::Restart() {
   for (TZetScene* scene : std::initializer_list<TZetScene*>{FieldScene, MenuScene, BattleScene, ShopScene, NameScene,
                                                              SaveFileScene, TitleScene, GameOverScene})
     if (scene) scene->Reset();
-  // The debug scene keeps its remembered places, but not an editor left open.
-  if (DebugScene) DebugScene->Reset();
+  // The debug scene is not reset, but an editor left open is closed.
+  if (DebugScene) DebugScene->CloseForRestart();
   // F12 may still be held from the reset that led here; its auto-repeat is
   // not a new press (the display component ignores repeats).
   platform::Display* display = platform::ActiveDisplay();

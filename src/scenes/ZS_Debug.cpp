@@ -161,10 +161,13 @@ TZetDebugScene::TZetDebugScene() { Reset(); }
 
 void TZetDebugScene::Reset() {
   TZetScene::Reset();
+  CloseForRestart();
+}
+
+void TZetDebugScene::CloseForRestart() {
   Started = false;
   LeftWindow.Hide();
   RightWindow.Hide();
-  // An editor left open by a soft reset must not come back on the next visit.
   ValueWindow.Hide();
 }
 

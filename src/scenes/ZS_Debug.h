@@ -51,6 +51,10 @@ class TZetDebugScene : public TZetScene {
 
   // Not started, windows hidden (the value editor too); the remembered places stay.
   void Reset() override;
+  // The soft reset of the program: the main loop does not reset this scene,
+  // but an editor left open must not come back into the new game, so the
+  // scene closes as a reset closes it, boards untouched.
+  void CloseForRestart();
   // One frame: Start on the first, the windows, then the active window's keys.
   void Update() override;
   void Draw() override;

@@ -181,9 +181,9 @@ void TZetShopScene::ArmShop(int32_t shopType, int32_t termKind, const std::share
 
 std::string TZetShopScene::Term(int index) const {
   // A set that does not exist reads as an empty one.
-  const TZetVocabularyShop* set = ZetVocabulary ? ZetVocabulary->ShopSet(TermKind) : nullptr;
+  TZetVocabularyShop* set = ZetVocabulary ? ZetVocabulary->ShopSet(TermKind) : nullptr;
   if (set == nullptr) return std::string();
-  const std::string* term = const_cast<TZetVocabularyShop*>(set)->Term(index);
+  const std::string* term = set->Term(index);
   return term ? *term : std::string();
 }
 

@@ -170,7 +170,7 @@ TEST_F(DebugTest, ASoftResetClosesAnOpenEditor) {
   Open();
   OpenEditor(0);
   Repeat(kUp);
-  scene_.Reset();
+  scene_.CloseForRestart();
   Open();
   EXPECT_FALSE(scene_.ValueWindow.Visible());
   EXPECT_TRUE(scene_.LeftWindow.InputEnabled);
