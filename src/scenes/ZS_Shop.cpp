@@ -30,8 +30,8 @@ constexpr uint8_t kResultDeal = 0, kResultNoDeal = 1;
 constexpr int32_t kFacingDown = 2;
 
 // Term indices of a shop set.
-constexpr int kGreeting = 0, kGreetingAgain = 1, kBuyWord = 2, kSellWord = 3, kLeaveWord = 4, kBuyWhat = 5,
-              kBuyHowMany = 6, kBought = 7, kSellWhat = 8, kSellHowMany = 9, kSold = 10;
+constexpr int kTermGreeting = 0, kTermGreetingAgain = 1, kTermBuyWord = 2, kTermSellWord = 3, kTermLeaveWord = 4, kTermBuyWhat = 5,
+              kTermBuyHowMany = 6, kTermBought = 7, kTermSellWhat = 8, kTermSellHowMany = 9, kTermSold = 10;
 
 std::string Formatted(const char* format, int32_t value) {
   char text[32];
@@ -191,7 +191,8 @@ void TZetShopScene::Say(const std::string& text) {
   TalkWindow.SetCursorVisible(false);
   TalkWindow.ItemCount = 0;
   TalkWindow.Refresh();
-  TalkWindow.DrawText(TextX, 8, text.substr(0, static_cast<size_t>(TextLength)), 0, true);
+  TalkLine = text.substr(0, static_cast<size_t>(TextLength));
+  TalkWindow.DrawText(TextX, 8, TalkLine, 0, true);
 }
 
 void TZetShopScene::Start() {
@@ -268,16 +269,17 @@ void TZetShopScene::ShowCommand(bool again) {
   TalkWindow.ItemWidth = (TextX == 8 ? 292 : 220) - 8;
   TalkWindow.TopMargin = 24;
   TalkWindow.Refresh();
-  TalkWindow.DrawText(TextX, 8, Term(again ? kGreetingAgain : kGreeting).substr(0, cut), 0, true);
-  TalkWindow.DrawText(TextX, 24, ("  " + Term(kBuyWord)).substr(0, cut), 0, true);
-  TalkWindow.DrawText(TextX, 40, ("  " + Term(kSellWord)).substr(0, cut), 0, true);
-  TalkWindow.DrawText(TextX, 56, ("  " + Term(kLeaveWord)).substr(0, cut), 0, true);
+  TalkLine = Term(again ? kTermGreetingAgain : kTermGreeting).substr(0, cut);
+  TalkWindow.DrawText(TextX, 8, TalkLine, 0, true);
+  TalkWindow.DrawText(TextX, 24, ("  " + Term(kTermBuyWord)).substr(0, cut), 0, true);
+  TalkWindow.DrawText(TextX, 40, ("  " + Term(kTermSellWord)).substr(0, cut), 0, true);
+  TalkWindow.DrawText(TextX, 56, ("  " + Term(kTermLeaveWord)).substr(0, cut), 0, true);
   TalkWindow.SetInputEnabled(true);
 }
 
 void TZetShopScene::EnterBuyList() {
   State = kBuyList;
-  Say(Term(kBuyWhat));
+  Say(Term(kTermBuyWhat));
   BuyWindow.Refresh();
   lastBuySelection_ = BuyWindow.SelectedItem();
   ShowItemInfo(lastBuySelection_);
@@ -285,7 +287,7 @@ void TZetShopScene::EnterBuyList() {
 
 void TZetShopScene::EnterBuyQuantity() {
   State = kBuyQuantity;
-  Say(Term(kBuyHowMany));
+  Say(Term(kTermBuyHowMany));
   const int32_t id = BuyWindow.SelectedItem();
   const int32_t price = TZetItem::GetByID(id)->Price;
   NumberWindow.Selling = false;
@@ -302,7 +304,7 @@ void TZetShopScene::Buy() {
     ZetgPartyInfo->AddItem(id, NumberWindow.Quantity);
   }
   State = kBought;
-  Say(Term(kBought));
+  Say(Term(kTermBought));
   GoldWindow.Refresh();
   ShowItemInfo(id);
   BuyWindow.Refresh();
@@ -314,7 +316,7 @@ void TZetShopScene::Buy() {
 
 void TZetShopScene::EnterSellList() {
   State = kSellList;
-  Say(Term(kSellWhat));
+  Say(Term(kTermSellWhat));
   SellWindow.Refresh();
   lastSellSelection_ = SellWindow.SelectedItem();
   ShowItemInfo(lastSellSelection_);
@@ -322,7 +324,7 @@ void TZetShopScene::EnterSellList() {
 
 void TZetShopScene::EnterSellQuantity() {
   State = kSellQuantity;
-  Say(Term(kSellHowMany));
+  Say(Term(kTermSellHowMany));
   const int32_t id = SellWindow.SelectedItem();
   NumberWindow.Selling = true;
   NumberWindow.ItemId = id;
@@ -338,7 +340,7 @@ void TZetShopScene::Sell() {
     ZetgPartyInfo->RemoveItem(SoldItem, NumberWindow.Quantity);
   }
   State = kSold;
-  Say(Term(kSold));
+  Say(Term(kTermSold));
   GoldWindow.Refresh();
   Result.Store(kResultDeal);
   ShowItemInfo(SoldItem);

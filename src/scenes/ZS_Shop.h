@@ -115,6 +115,7 @@ class TZetShopScene : public TZetScene, public TZetgShopCall {
   int32_t SoldItem = 0;
   int32_t TextX = 8;
   int32_t TextLength = 50;
+  std::string TalkLine;  // the first line the talk window shows, as cut
 
  private:
   // The shop's term at index 0..10 of its set ("" for a set that does not exist).

@@ -7,9 +7,12 @@
 #include <climits>
 #include <string>
 
+#include "data/StartupGlobals.h"
 #include "data/ZD_Switch.h"
 #include "data/ZD_Variable.h"
+#include "platform/VirtualKeys.h"
 #include "scenes/WindowFixtures.h"
+#include "scenes/ZS_Field.h"
 #include "world/HeroFixtures.h"
 #include "world/ZGD_Monster.h"
 
@@ -214,6 +217,24 @@ TEST_F(DebugTest, ARowPastTheCountCannotBeChosen) {
   Press(kDecision);
   EXPECT_FALSE(scene_.ValueWindow.Visible());
   EXPECT_EQ(Sounds(test::kDecisionSound), 0);
+}
+
+TEST_F(DebugTest, F9OpensTheSceneFromTheFieldOnlyInTestPlay) {
+  struct Case {
+    bool testPlay, f9;
+    uint8_t scene;
+  };
+  const bool wasTestPlay = TestPlayMode;
+  for (const Case& c : {Case{true, true, 8}, Case{true, false, 0}, Case{false, true, 0}}) {
+    TestPlayMode = c.testPlay;
+    TZetFieldScene field;
+    ZetgSystem->SceneId = 0;
+    stage_.display.Hold(platform::vk::kF9, c.f9);
+    field.Update();
+    stage_.display.Hold(platform::vk::kF9, false);
+    EXPECT_EQ(ZetgSystem->SceneId, c.scene) << c.testPlay << c.f9;
+  }
+  TestPlayMode = wasTestPlay;
 }
 
 }  // namespace

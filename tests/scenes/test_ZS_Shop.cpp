@@ -195,6 +195,43 @@ TEST_F(ShopTest, CancelInTheListsOfABuyAndSellShopGreetsAgain) {
   EXPECT_EQ(ZetgSystem->SceneId, 3);
 }
 
+TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
+  for (int i = 0; i < TZetVocabularyShop::kTermCount; ++i) *ZetVocabulary->Shops[2].Term(i) = "T" + std::to_string(i);
+  ZetgPartyInfo->Gold = 100;
+  ZetgPartyInfo->AddItem(kPotion, 2);
+  ZetgSystem->SceneId = 3;
+  shop_.ArmShop(0, 2, slots_, 1, {kPotion});
+  shop_.Update();
+  EXPECT_EQ(shop_.TalkLine, "T0");
+  // Each step: the keys pressed, the keys repeating, the line afterwards.
+  struct Step {
+    uint32_t pressed, repeat;
+    const char* line;
+  };
+  const Step steps[] = {{kDecision, 0, "T5"}, {kDecision, 0, "T6"}, {kDecision, 0, "T7"}, {kCancel, 0, "T7"},
+                        {0, 0, "T7"}};
+  for (const Step& step : steps) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.TalkLine, step.line);
+  }
+  WaitFrames(TZetShopScene::kPauseFrames);
+  const Step selling[] = {{kCancel, 0, "T1"}, {0, kDown, "T1"}, {kDecision, 0, "T8"}, {kDecision, 0, "T9"},
+                          {kDecision, 0, "T10"}};
+  for (const Step& step : selling) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.TalkLine, step.line);
+  }
+  // A set that does not exist says nothing.
+  shop_.Reset();
+  shop_.ArmShop(0, 3, slots_, 1, {kPotion});
+  shop_.Update();
+  EXPECT_EQ(shop_.TalkLine, "");
+}
+
 TEST_F(ShopTest, AFaceOnTheLeftMovesAndShortensTheTalkLines) {
   ZetgSystem->FaceName = "Face";
   ZetgSystem->ScriptMessage = true;
