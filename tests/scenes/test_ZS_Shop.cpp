@@ -18,7 +18,7 @@ namespace {
 
 using test::HeadlessStage;
 
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
+constexpr uint32_t kDown = 0x1, kRight = 0x4, kUp = 0x8;
 constexpr uint32_t kDecision = 0x10, kCancel = 0x20;
 constexpr int32_t kPotion = 1, kSword = 2, kKey = 3;
 
