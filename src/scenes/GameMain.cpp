@@ -42,6 +42,7 @@
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
 #include "data/ZD_Item.h"
+#include "world/ZGD_ScripterShop.h"
 
 namespace kestrel {
 
@@ -213,7 +214,9 @@ void TFormZetGameMain::FormShow() {
   MenuScene = new TZetMenuScene();
   BattleScene = new TZetBattleScene();
   ShopScene = new TZetShopScene();
+  ZetgShopCall = ShopScene;
   NameScene = new TZetNameScene();
+  ZetgNameCall = NameScene;
   SaveFileScene = new TZetSaveFileScene();
   ZetgSaveMenu = SaveFileScene;
   TitleScene = new TZetTitleScene();
@@ -249,7 +252,9 @@ void TFormZetGameMain::FormDestroy() {
   FreeGlobal(FieldScene);
   FreeGlobal(MenuScene);
   FreeGlobal(BattleScene);
+  ZetgShopCall = nullptr;
   FreeGlobal(ShopScene);
+  ZetgNameCall = nullptr;
   FreeGlobal(NameScene);
   ZetgSaveMenu = nullptr;
   FreeGlobal(SaveFileScene);
@@ -272,6 +277,8 @@ void TFormZetGameMain::Restart() {
   for (TZetScene* scene : std::initializer_list<TZetScene*>{FieldScene, MenuScene, BattleScene, ShopScene, NameScene,
                                                              SaveFileScene, TitleScene, GameOverScene})
     if (scene) scene->Reset();
+  // The debug scene is not reset, but an editor left open is closed.
+  if (DebugScene) DebugScene->CloseForRestart();
   // F12 may still be held from the reset that led here; its auto-repeat is
   // not a new press (the display component ignores repeats).
   platform::Display* display = platform::ActiveDisplay();

@@ -17,6 +17,7 @@
 #include "world/ZGD_Player.h"
 #include "world/ZGD_ScripterCommands.h"
 #include "world/ZGD_ScripterMap.h"
+#include "world/ZGD_ScripterShop.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel {
@@ -63,6 +64,7 @@ struct TCommandTable {
     RegisterMapCommands(handlers);
     RegisterBattleCommands(handlers);
     RegisterSystemCommands(handlers);
+    RegisterShopCommands(handlers);
   }
 };
 

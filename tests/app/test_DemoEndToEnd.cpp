@@ -39,6 +39,8 @@
 #include "scenes/GameWindows.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_Menu.h"
+#include "scenes/ZS_Name.h"
+#include "scenes/ZS_Shop.h"
 #include "scenes/ZS_SaveFile.h"
 #include "scenes/ZS_Title.h"
 #include "data/ZD_Event.h"
@@ -1049,6 +1051,178 @@ TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
   ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status) << "\n" << log;
   EXPECT_EQ(WEXITSTATUS(status), 0) << log;
   EXPECT_EQ(ReadSaveIndependently(save), "party 1 12 7\nswitches 1\nvariables 1=1\nsaves 1\nlast-slot 1\n");
+}
+
+// The demo played from the title: the guest book at the inn renames the lead
+// hero and gives gold, then the merchant sells a potion and the deal case runs.
+TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  WalkLog log;
+  enum class Step { kArrive, kWalkUp, kWalkEast, kFaceBook, kBook, kName, kThanked, kWalkWest, kIntoShop,
+                    kFaceMerchant, kMerchant, kShop, kDeal, kDone };
+  Step step = Step::kArrive;
+  int frame = 0;
+  int settled = 0;
+  int32_t potions = 0;
+  // Keys pressed one at a time, each held for one frame, 8 frames apart.
+  std::vector<int> keys;
+  size_t nextKey = 0;
+  int held = 0;
+  const auto pressKeys = [&] {
+    if (held != 0) {
+      display.Hold(held, false);
+      held = 0;
+      return nextKey >= keys.size();
+    }
+    if (nextKey >= keys.size()) return true;
+    if (frame % 8 != 0) return false;
+    held = keys[nextKey++];
+    display.Hold(held, true);
+    return false;
+  };
+  const auto stillOnField = [] {
+    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
+           ZetgParty->StepProgress == 0 && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
+  };
+  // Return every few frames while the map's script shows messages.
+  const auto talk = [&] {
+    if (frame % 12 == 0 && MessageWindow->Visible()) display.Tap(vk::kReturn);
+  };
+  const auto settledIn = [&](uint8_t sceneId, bool started) {
+    settled = CurrentSceneId() == sceneId && started && MainDraw->Board->Brightness == 100 ? settled + 1 : 0;
+    if (settled < kSettleFrames) return false;
+    settled = 0;
+    return true;
+  };
+  const int status = RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        ++frame;
+        switch (step) {
+          case Step::kArrive:
+            if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
+            potions = ZetgPartyInfo->ItemCount(1);
+            display.Hold(vk::kUp, true);
+            step = Step::kWalkUp;
+            return;
+          case Step::kWalkUp:
+            if (ZetgParty->Y() != 9) return;
+            display.Hold(vk::kUp, false);
+            display.Hold(vk::kRight, true);
+            step = Step::kWalkEast;
+            return;
+          case Step::kWalkEast:
+            if (ZetgParty->X() != 21) return;
+            display.Hold(vk::kRight, false);
+            step = Step::kFaceBook;
+            return;
+          case Step::kFaceBook:
+            display.Hold(vk::kUp, stillOnField() && ZetgParty->Facing != TZetgCharacter::kUp);
+            if (!stillOnField() || ZetgParty->Facing != TZetgCharacter::kUp) return;
+            log.Reached("before the guest book");
+            display.Tap(vk::kReturn);
+            step = Step::kBook;
+            frame = 0;
+            return;
+          case Step::kBook:
+            talk();
+            if (!settledIn(4, NameScene->Started)) return;
+            log.Reached("name entry");
+            EXPECT_EQ(NameScene->HeroId, 1);
+            EXPECT_EQ(NameScene->NameView.Name, ZetgPlayer->FindById(1).GetName()) << "the current name shows";
+            // Erase the name, type "Ada" and take OK.
+            keys.assign(14, vk::kEscape);
+            for (int key : {vk::kReturn, vk::kRight, vk::kRight, vk::kRight, vk::kRight, vk::kRight, vk::kRight,
+                            vk::kRight, vk::kRight, vk::kReturn, vk::kLeft, vk::kLeft, vk::kLeft, vk::kReturn,
+                            vk::kUp, vk::kRight, vk::kRight, vk::kReturn})
+              keys.push_back(key);
+            nextKey = 0;
+            step = Step::kName;
+            frame = 0;
+            return;
+          case Step::kName:
+            if (!pressKeys()) return;
+            if (CurrentSceneId() != kFieldSceneId) return;
+            log.Reached("named");
+            EXPECT_EQ(ZetgPlayer->FindById(1).GetName(), "Ada");
+            step = Step::kThanked;
+            frame = 0;
+            return;
+          case Step::kThanked:
+            talk();
+            if (frame < 20 || !stillOnField()) return;
+            log.Reached("thanked");
+            EXPECT_EQ(ZetgSystem->GetSwitch(3), 1);
+            EXPECT_EQ(ZetgPartyInfo->Gold, 100);
+            display.Hold(vk::kLeft, true);
+            step = Step::kWalkWest;
+            return;
+          case Step::kWalkWest:
+            // Round the end of the counter into the shop, up to the merchant's side.
+            if (ZetgParty->X() != 2) return;
+            display.Hold(vk::kLeft, false);
+            display.Hold(vk::kUp, true);
+            step = Step::kIntoShop;
+            return;
+          case Step::kIntoShop:
+            if (ZetgParty->Y() != 7) return;
+            display.Hold(vk::kUp, false);
+            display.Hold(vk::kRight, true);
+            step = Step::kFaceMerchant;
+            return;
+          case Step::kFaceMerchant:
+            if (ZetgParty->X() != 3 || !stillOnField()) return;
+            display.Hold(vk::kRight, false);
+            if (ZetgParty->Facing != TZetgCharacter::kRight) return;
+            log.Reached("before the merchant");
+            display.Tap(vk::kReturn);
+            step = Step::kMerchant;
+            frame = 0;
+            return;
+          case Step::kMerchant:
+            talk();
+            if (!settledIn(3, ShopScene->Started)) return;
+            log.Reached("shop");
+            EXPECT_EQ(ShopScene->State, TZetShopScene::kCommand);
+            // Buy, the first item (a potion for 20), one of it; after the
+            // thanks, back to the choice and out.
+            keys = {vk::kReturn, vk::kReturn, vk::kReturn, 0, 0, 0, 0, 0, vk::kEscape, vk::kEscape};
+            nextKey = 0;
+            step = Step::kShop;
+            frame = 0;
+            return;
+          case Step::kShop:
+            if (nextKey < keys.size() && keys[nextKey] == 0 && frame % 8 == 0) {
+              ++nextKey;  // a pause
+              return;
+            }
+            if (!pressKeys()) return;
+            if (CurrentSceneId() != kFieldSceneId) return;
+            log.Reached("left the shop");
+            step = Step::kDeal;
+            frame = 0;
+            return;
+          case Step::kDeal:
+            talk();
+            if (frame < 20 || !stillOnField()) return;
+            log.Reached("deal");
+            EXPECT_EQ(ZetgPartyInfo->Gold, 80);
+            EXPECT_EQ(ZetgPartyInfo->ItemCount(1), potions + 1);
+            display.PostQuit();
+            step = Step::kDone;
+            return;
+          case Step::kDone:
+            return;
+        }
+      });
+  ASSERT_TRUE(title.shown) << "the title never showed";
+  EXPECT_EQ(log.steps, (std::vector<std::string>{"before the guest book", "name entry", "named", "thanked",
+                                                 "before the merchant", "shop", "left the shop", "deal"}));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(display.Messages().empty());
 }
 
 }  // namespace

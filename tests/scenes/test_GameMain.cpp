@@ -264,6 +264,27 @@ TEST_F(GameMainTest, F12HeldThroughTheResetIsWaitedForThenTwentyFrames) {
   EXPECT_EQ(title.UpdateWaits[0], 31 + 20);
 }
 
+TEST_F(GameMainTest, TheResetClosesAnOpenDebugEditorWithoutResettingTheDebugScene) {
+  ProbeLog title, debug;
+  bool editorOpen = true, started = true;
+  title.OnUpdate = [&](int) {
+    editorOpen = DebugScene->ValueWindow.Visible();
+    started = DebugScene->Started;
+    display_.PostQuit();
+  };
+  const int status = RunForm({"TestPlay"}, [&] {
+    InstallProbe(TitleScene, title);
+    InstallProbe(DebugScene, debug);
+    // The editor open, as F12 would find it in the debug scene.
+    DebugScene->Started = true;
+    DebugScene->ValueWindow.Setup();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(editorOpen);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(debug.Resets, 0);
+}
+
 TEST_F(GameMainTest, DrawingIsSkippedWhileLaggingUnlessTheFieldForcesIt) {
   struct Case {
     uint32_t lagMs;

@@ -32,7 +32,7 @@ class ScripterTest : public ::testing::Test {
   ScripterWorld world;
 };
 
-TEST_F(ScripterTest, EveryCommandOfTheControlFlowIsBuiltAndOtherKnownCodesSayNotSupportedYet) {
+TEST_F(ScripterTest, EveryKnownCommandIsBuilt) {
   for (int32_t code : {0, 12010, 22010, 12110, 12120, 12210, 22210, 12220, 12310, 12320, 12330, 12410, 12420, 12510,
                        1005, 10110, 10140, 20140, 10150}) {
     EXPECT_TRUE(IsEventCommandCode(code)) << code;
@@ -41,14 +41,8 @@ TEST_F(ScripterTest, EveryCommandOfTheControlFlowIsBuiltAndOtherKnownCodesSayNot
   EXPECT_EQ(EventCommandCodes().size(), 115u);  // 114 commands and the end line
   for (int32_t code : EventCommandCodes()) EXPECT_NE(EventCommandHandler(code), nullptr) << code;
 
-  // A command waiting for its handler says so instead of being skipped.
-  ASSERT_FALSE(IsEventCommandBuilt(10740));
-  try {
-    world.Run(Script({{10740}}));
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("10740 is not supported yet"), std::string::npos) << e.what();
-  }
+  // Every known command has its handler now; none is left to say it is not supported yet.
+  for (int32_t code : EventCommandCodes()) EXPECT_TRUE(IsEventCommandBuilt(code)) << code;
 
   // Codes outside the table (closing lines, continuation lines) are skipped.
   world.Run(Script({{20110}, {22410}, {12345}, {-4}, {99999}, T(1)}));

@@ -225,13 +225,12 @@ namespace {
 TEST(ScripterCompleteness, EveryHeroSystemSceneAndBattleCommandHasItsHandler) {
   const std::vector<int32_t> built = {10610, 10620, 10630, 10640, 10650, 10660, 10670, 10680, 10690, 10710,
                                       20710, 20711, 20712, 10730, 20730, 20731, 13110, 13120, 13130, 13150,
-                                      13210, 13260, 13310, 23310, 13410, 1006,  1007,  1008,  1009};
+                                      13210, 13260, 13310, 23310, 13410, 1006,  1007,  1008,  1009,
+                                      10720, 20720, 20721, 10740};
   for (int32_t code : built) {
     EXPECT_TRUE(IsEventCommandCode(code)) << code;
     EXPECT_TRUE(IsEventCommandBuilt(code)) << code;
   }
-  // The shop with its cases and the name input come with their scenes.
-  for (int32_t code : {10720, 20720, 20721, 10740}) EXPECT_TRUE(IsEventCommandCode(code)) << code;
 
   // Closing lines and codes the interpreter does not know are passed over.
   ScripterWorld world;

@@ -78,6 +78,7 @@ constexpr int32_t kBattle = 10710, kVictory = 20710, kEscape = 20711, kDefeat = 
 constexpr int32_t kShop = 10720, kShopDeal = 20720, kShopNoDeal = 20721, kShopEnd = 20722;
 constexpr int32_t kInn = 10730, kInnStay = 20730, kInnLeave = 20731, kInnEnd = 20732;
 constexpr int32_t kTeleport = 10810;
+constexpr int32_t kGold = 10310, kNameInput = 10740;
 }  // namespace cmd
 
 // An event script under construction; Apply ends it with the end line.
@@ -377,6 +378,28 @@ void WriteTown(const std::string& folder) {
     open->Condition.SwitchA = 2;
     open->SpriteIndex = tile::kChestOpen - 10000;
     open->Layer = 1;
+  }
+  // The inn's guest book on the counter: signing it renames the lead hero;
+  // the first signature earns a gift of gold. It shows no graphic of its own.
+  {
+    TZetEventPageItem& page = AddEvent(map, "Guest book", 21, 8);
+    page.Layer = 1;
+    TScript()
+        .Message(0, {"The inn's guest book lies open.", "You sign your name."})
+        .Line(kNameInput, 0, "", {1, 0, 1})
+        .Message(0, {"\\N[1], welcome to the inn!", "Please accept 100 gold for the road."})
+        .Line(kGold, 0, "", {0, 0, 100})
+        .Line(kSwitches, 0, "", {0, 3, 3, 0})
+        .Apply(page.Script);
+    TZetEventItem* book = map.Events.ItemByIndex(map.Events.Count() - 1);
+    TZetEventPageItem* signed_ = book->Pages.GetOrAdd(2);
+    signed_->Condition.Flags = TZetEventCondition::kSwitchA;
+    signed_->Condition.SwitchA = 3;
+    signed_->Layer = 1;
+    TScript()
+        .Message(0, {"The inn's guest book.", "You sign your name again."})
+        .Line(kNameInput, 0, "", {1, 0, 1})
+        .Apply(signed_->Script);
   }
   // The gate to the meadow.
   {
@@ -692,9 +715,10 @@ void FillRules() {
   ZetGround->ItemByIndex(1)->Backdrop = "Field";
   ZetGround->ItemByIndex(1)->EncounterRate = 0;
 
-  ZetSwitch->Resize(2);
+  ZetSwitch->Resize(3);
   ZetSwitch->ItemByIndex(0)->Name = "Met the elder";
   ZetSwitch->ItemByIndex(1)->Name = "Chest opened";
+  ZetSwitch->ItemByIndex(2)->Name = "Signed the guest book";
   ZetVariable->Resize(1);
   ZetVariable->ItemByIndex(0)->Name = "Talks with the elder";
   ZetCommonEvent->ItemByIndex(0)->Name = "Unused";

@@ -1,0 +1,330 @@
+// The shop on the headless platform: quantities limited by gold and by what
+// is held, selling at half price, the deal result, and every state drawn.
+#include "scenes/ZS_Shop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scenes/WindowFixtures.h"
+#include "world/HeroFixtures.h"
+#include "world/ZGD_PartyInfo.h"
+
+namespace kestrel {
+
+namespace {
+
+using test::HeadlessStage;
+
+constexpr uint32_t kDown = 0x1, kRight = 0x4, kUp = 0x8;
+constexpr uint32_t kDecision = 0x10, kCancel = 0x20;
+constexpr int32_t kPotion = 1, kSword = 2, kKey = 3;
+
+class ShopTest : public ::testing::Test {
+ protected:
+  ShopTest() {
+    for (int i = 0; i < TZetSystem::kSoundCount; ++i) ZetSystem->Sounds[i].Name = "DbSound" + std::to_string(i + 1);
+    world_.MakeHeroes(2);
+    world_.SetInitialParty({1, 2});
+    TZetItemItem& potion = world_.Item(kPotion);
+    potion.Name = "Potion";
+    potion.Description = "Heals a little";
+    potion.Kind = TZetItemItem::kMedicine;
+    potion.Price = 20;
+    TZetItemItem& sword = world_.Item(kSword);
+    sword.Name = "Sword";
+    sword.Kind = TZetItemItem::kWeapon;
+    sword.Price = 25;
+    sword.Attack = 5;
+    TZetItemItem& key = world_.Item(kKey);
+    key.Name = "Key";
+    key.Price = 0;
+    world_.NewGame();
+    ZetgSystem->SetAudio(&world_.audio);
+    ZetVocabulary->Shops[0].Greeting = "Welcome";
+    ZetVocabulary->Shops[0].BuyCommand = "Buy";
+    slots_ = std::make_shared<TZetBranchSlots>(2, 0);
+  }
+
+  // Arms the shop as the shop command does, the result going to slot 1, and runs its first frame.
+  void Open(int32_t shopType, std::vector<int32_t> goods) {
+    ZetgSystem->SceneId = 3;
+    shop_.ArmShop(shopType, 0, slots_, 1, goods);
+    shop_.Update();
+    ASSERT_TRUE(shop_.Started);
+  }
+  void Press(uint32_t bits) {
+    MainInput->Pressed = bits;
+    shop_.Update();
+    MainInput->Pressed = 0;
+  }
+  void PressTimes(uint32_t bits, int times) {
+    for (int i = 0; i < times; ++i) Press(bits);
+  }
+  void WaitFrames(int frames) {
+    for (int i = 0; i < frames; ++i) shop_.Update();
+  }
+  int Sounds(const char* name) const { return HeadlessStage::SoundCount(world_.audio, name); }
+  uint8_t ResultByte() const { return (*slots_)[1]; }
+
+  HeadlessStage stage_;
+  testing::HeroWorld world_;
+  TZetShopScene shop_;
+  std::shared_ptr<TZetBranchSlots> slots_;
+};
+
+TEST_F(ShopTest, TheQuantityToBuyIsLimitedByGoldAndByWhatIsHeld) {
+  struct Case {
+    int32_t item, gold, held;
+    uint32_t key;
+    int presses;
+    int32_t quantity;  // after the presses
+  };
+  const Case cases[] = {
+      {kPotion, 50, 0, kRight, 3, 2},    // 50 gold at 20 each: two
+      {kPotion, 500, 98, kUp, 1, 1},     // 98 held: one more
+      {kPotion, 500, 0, kUp, 1, 11},     // Up adds ten
+      {kPotion, 500, 0, kDown, 1, 1},    // Down never goes below one
+      {kKey, 0, 90, kRight, 20, 9},      // a free item: up to 99 held
+      {kSword, 25, 0, kRight, 1, 1},     // the maximum of one stays one
+  };
+  for (const Case& c : cases) {
+    world_.NewGame();
+    ZetgPartyInfo->Gold = c.gold;
+    ZetgPartyInfo->AddItem(c.item, c.held);
+    world_.audio.calls.clear();
+    Open(1, {c.item});
+    ASSERT_EQ(shop_.State, TZetShopScene::kBuyList);
+    Press(kDecision);
+    ASSERT_EQ(shop_.State, TZetShopScene::kBuyQuantity) << c.item;
+    PressTimes(c.key, c.presses);
+    EXPECT_EQ(shop_.NumberWindow.Quantity, c.quantity) << c.item << " " << c.gold << " " << c.held;
+    if (c.quantity == 1 && c.key == kRight) {
+      EXPECT_EQ(Sounds(test::kCursorSound), 0) << "no change, no sound";
+    }
+    const int32_t price = ZetItem->Find(c.item)->Price;
+    Press(kDecision);
+    EXPECT_EQ(ZetgPartyInfo->Gold, c.gold - price * c.quantity);
+    EXPECT_EQ(ZetgPartyInfo->ItemCount(c.item), c.held + c.quantity);
+    EXPECT_EQ(ResultByte(), 0);
+    EXPECT_EQ(shop_.State, TZetShopScene::kBought);
+    WaitFrames(TZetShopScene::kPauseFrames);
+    EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
+    shop_.Reset();
+  }
+}
+
+TEST_F(ShopTest, TooLittleGoldOrAnEmptyShopRefusesWithTheBuzzer) {
+  ZetgPartyInfo->Gold = 19;
+  Open(1, {kPotion});
+  Press(kDecision);
+  EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
+  EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
+  shop_.Reset();
+  Open(1, {});
+  EXPECT_EQ(shop_.BuyWindow.ItemCount, 1);  // one empty row
+  Press(kDecision);
+  EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
+  EXPECT_EQ(Sounds(test::kBuzzerSound), 2);
+  EXPECT_EQ(ResultByte(), 1);
+}
+
+TEST_F(ShopTest, SellingThreeAtPrice25Brings36Gold) {
+  ZetgPartyInfo->Gold = 100;
+  ZetgPartyInfo->AddItem(kSword, 5);
+  Open(2, {});
+  ASSERT_EQ(shop_.State, TZetShopScene::kSellList);
+  ASSERT_EQ(shop_.SellWindow.SelectedItem(), kSword);
+  Press(kDecision);
+  ASSERT_EQ(shop_.State, TZetShopScene::kSellQuantity);
+  EXPECT_EQ(shop_.NumberWindow.MaxQuantity, 5);
+  PressTimes(kRight, 2);
+  EXPECT_EQ(shop_.NumberWindow.Quantity, 3);
+  EXPECT_EQ(shop_.NumberWindow.Total(), 36);
+  Press(kDecision);
+  EXPECT_EQ(ZetgPartyInfo->Gold, 136);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kSword), 2);
+  EXPECT_EQ(ResultByte(), 0);
+  WaitFrames(TZetShopScene::kPauseFrames);
+  EXPECT_EQ(shop_.State, TZetShopScene::kSellList);
+}
+
+TEST_F(ShopTest, AnItemPricedZeroCannotBeSold) {
+  ZetgPartyInfo->AddItem(kKey, 1);
+  Open(2, {});
+  Press(kDecision);
+  EXPECT_EQ(shop_.State, TZetShopScene::kSellList);
+  EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
+}
+
+TEST_F(ShopTest, LeavingWithoutADealLeavesResultOne) {
+  struct Case {
+    int32_t shopType;
+    std::vector<uint32_t> keys;
+  };
+  // Cancel from the choice; the leave row; cancel in a buy-only list; cancel
+  // in the sell list of a buy-and-sell shop, back to the choice, then leave.
+  const Case cases[] = {{0, {kCancel}},
+                        {0, {kDown, kDown, kDecision}},
+                        {1, {kCancel}},
+                        {0, {kDown, kDecision, kCancel, kCancel}}};
+  for (const Case& c : cases) {
+    (*slots_)[1] = 7;
+    Open(c.shopType, {kPotion});
+    EXPECT_EQ(ResultByte(), 1);
+    for (uint32_t key : c.keys) {
+      ASSERT_EQ(ZetgSystem->SceneId, 3);
+      MainInput->Repeat = key & (kDown | kUp);
+      Press(key & ~(kDown | kUp));
+      MainInput->Repeat = 0;
+    }
+    EXPECT_EQ(ZetgSystem->SceneId, 0) << c.shopType << " " << c.keys.size();
+    EXPECT_FALSE(shop_.Started);
+    EXPECT_EQ(ResultByte(), 1);
+  }
+}
+
+TEST_F(ShopTest, CancelInTheListsOfABuyAndSellShopGreetsAgain) {
+  Open(0, {kPotion});
+  Press(kDecision);
+  ASSERT_EQ(shop_.State, TZetShopScene::kBuyList);
+  Press(kCancel);
+  EXPECT_EQ(shop_.State, TZetShopScene::kCommand);
+  EXPECT_EQ(ZetgSystem->SceneId, 3);
+}
+
+TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
+  for (int i = 0; i < TZetVocabularyShop::kTermCount; ++i) *ZetVocabulary->Shops[2].Term(i) = "T" + std::to_string(i);
+  ZetgPartyInfo->Gold = 100;
+  ZetgPartyInfo->AddItem(kPotion, 2);
+  ZetgSystem->SceneId = 3;
+  shop_.ArmShop(0, 2, slots_, 1, {kPotion});
+  shop_.Update();
+  EXPECT_EQ(shop_.TalkLine, "T0");
+  // Each step: the keys pressed, the keys repeating, the line afterwards.
+  struct Step {
+    uint32_t pressed, repeat;
+    const char* line;
+  };
+  const Step steps[] = {{kDecision, 0, "T5"}, {kDecision, 0, "T6"}, {kDecision, 0, "T7"}, {kCancel, 0, "T7"},
+                        {0, 0, "T7"}};
+  for (const Step& step : steps) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.TalkLine, step.line);
+  }
+  WaitFrames(TZetShopScene::kPauseFrames);
+  const Step selling[] = {{kCancel, 0, "T1"}, {0, kDown, "T1"}, {kDecision, 0, "T8"}, {kDecision, 0, "T9"},
+                          {kDecision, 0, "T10"}};
+  for (const Step& step : selling) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.TalkLine, step.line);
+  }
+  // A set that does not exist says nothing.
+  shop_.Reset();
+  shop_.ArmShop(0, 3, slots_, 1, {kPotion});
+  shop_.Update();
+  EXPECT_EQ(shop_.TalkLine, "");
+}
+
+TEST_F(ShopTest, AFaceOnTheLeftMovesAndShortensTheTalkLines) {
+  ZetgSystem->FaceName = "Face";
+  ZetgSystem->ScriptMessage = true;
+  ZetgSystem->FaceRight = 0;
+  Open(0, {kPotion});
+  EXPECT_EQ(shop_.TextX, 80);
+  EXPECT_EQ(shop_.TextLength, 38);
+  shop_.Reset();
+  ZetgSystem->FaceRight = 1;
+  Open(0, {kPotion});
+  EXPECT_EQ(shop_.TextX, 8);
+  EXPECT_EQ(shop_.TextLength, 38);
+}
+
+TEST_F(ShopTest, EveryStateDraws) {
+  ZetgPartyInfo->Gold = 100;
+  ZetgPartyInfo->AddItem(kPotion, 1);
+  Open(0, {kPotion, kSword});
+  // Each step: the keys pressed, the keys repeating, the state afterwards.
+  struct Step {
+    uint32_t pressed, repeat;
+    int32_t state;
+  };
+  const Step steps[] = {
+      {kDecision, 0, TZetShopScene::kBuyList},     {0, kDown, TZetShopScene::kBuyList},
+      {kDecision, 0, TZetShopScene::kBuyQuantity}, {kDecision, 0, TZetShopScene::kBought},
+      {0, 0, TZetShopScene::kBought},              {kCancel, kDown, TZetShopScene::kBought},
+  };
+  shop_.Draw();
+  for (const Step& step : steps) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.State, step.state);
+    shop_.Draw();
+  }
+  WaitFrames(TZetShopScene::kPauseFrames);
+  const Step selling[] = {
+      {kCancel, 0, TZetShopScene::kCommand},          {0, kDown, TZetShopScene::kCommand},
+      {kDecision, 0, TZetShopScene::kSellList},       {0, kRight, TZetShopScene::kSellList},
+      {kDecision, 0, TZetShopScene::kSellQuantity},   {kDecision, 0, TZetShopScene::kSold},
+  };
+  for (const Step& step : selling) {
+    MainInput->Repeat = step.repeat;
+    Press(step.pressed);
+    MainInput->Repeat = 0;
+    EXPECT_EQ(shop_.State, step.state);
+    shop_.Draw();
+  }
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(kSword), 0);
+  EXPECT_EQ(ZetgPartyInfo->Gold, 100 - 25 + 12);
+}
+
+}  // namespace
+
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+TEST_F(ShopTest, TheSpritesTellWhetherAnItemIsBetterWorseOrAlreadyWorn) {
+  constexpr int32_t kDagger = 4, kShield = 5;
+  TZetItemItem& dagger = world_.Item(kDagger);
+  dagger.Kind = TZetItemItem::kWeapon;
+  dagger.Attack = 2;
+  TZetItemItem& shield = world_.Item(kShield);
+  shield.Kind = TZetItemItem::kShield;
+  shield.Defense = 3;
+  world_.NewGame();
+  struct Case {
+    bool twoWeapons;
+    int32_t hand1, hand2;  // equipped weapons
+    int32_t item;
+    int32_t verdict;  // 0 better, 1 no change, 2 worse, 3 already worn
+  };
+  const Case cases[] = {
+      {false, 0, 0, kSword, 0},       {false, kSword, 0, kSword, 3},  {false, kSword, 0, kDagger, 2},
+      {false, 0, 0, kShield, 0},      {true, kSword, 0, kDagger, 0},  // better in the free second hand
+      {true, kSword, kSword, kDagger, 2},
+  };
+  for (const Case& c : cases) {
+    TZetgPlayerItem& hero = world_.Hero(1);
+    hero.TwoWeapons = c.twoWeapons;
+    hero.Equipment = {static_cast<uint16_t>(c.hand1), static_cast<uint16_t>(c.hand2), 0, 0, 0};
+    const auto before = hero.Equipment;
+    EXPECT_EQ(ShopEquipVerdict(hero, *ZetItem->Find(c.item)), c.verdict)
+        << c.twoWeapons << " " << c.hand1 << " " << c.hand2 << " " << c.item;
+    EXPECT_EQ(hero.Equipment, before) << "the trial is put back";
+  }
+  world_.Hero(1).TwoWeapons = true;
+  EXPECT_FALSE(ShopCanEquip(world_.Hero(1), *ZetItem->Find(kShield)));
+  EXPECT_TRUE(ShopCanEquip(world_.Hero(1), *ZetItem->Find(kDagger)));
+}
+
+}  // namespace
+}  // namespace kestrel
