@@ -1061,7 +1061,7 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
   ObservedDisplay display;
   TitleState title;
   WalkLog log;
-  enum class Step { kArrive, kWalkUp, kWalkEast, kFaceBook, kBook, kName, kThanked, kWalkWest, kIntoShop,
+  enum class Step { kArrive, kWalkUp, kWalkEast, kFaceBook, kBook, kName, kThanked, kWalkWest,
                     kFaceMerchant, kMerchant, kShop, kDeal, kDone };
   Step step = Step::kArrive;
   int frame = 0;
@@ -1161,22 +1161,16 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             step = Step::kWalkWest;
             return;
           case Step::kWalkWest:
-            // Round the end of the counter into the shop, up to the merchant's side.
-            if (ZetgParty->X() != 2) return;
+            // Back along the street to the middle of the shop's counter.
+            if (ZetgParty->X() != 4) return;
             display.Hold(vk::kLeft, false);
-            display.Hold(vk::kUp, true);
-            step = Step::kIntoShop;
-            return;
-          case Step::kIntoShop:
-            if (ZetgParty->Y() != 7) return;
-            display.Hold(vk::kUp, false);
-            display.Hold(vk::kRight, true);
             step = Step::kFaceMerchant;
             return;
           case Step::kFaceMerchant:
-            if (ZetgParty->X() != 3 || !stillOnField()) return;
-            display.Hold(vk::kRight, false);
-            if (ZetgParty->Facing != TZetgCharacter::kRight) return;
+            // The action key reaches the merchant across the counter.
+            display.Hold(vk::kUp, stillOnField() && ZetgParty->Facing != TZetgCharacter::kUp);
+            if (!stillOnField() || ZetgParty->Facing != TZetgCharacter::kUp) return;
+            EXPECT_EQ(ZetgParty->Y(), 9);
             log.Reached("before the merchant");
             display.Tap(vk::kReturn);
             step = Step::kMerchant;

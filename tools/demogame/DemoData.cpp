@@ -127,6 +127,9 @@ constexpr uint16_t kWater = 0, kMeadow = 4000, kPath = 4050, kHedge = 4100, kSto
 constexpr uint16_t kDoor = 10001, kChestClosed = 10002, kChestOpen = 10003, kTreeTop = 10004, kTrunk = 10005, kBarrel = 10007, kPot = 10008;
 constexpr uint16_t kWindow = 10009, kFence = 10010, kFlowerPot = 10011, kLampTop = 10012, kLampPost = 10013;
 constexpr uint16_t kShopSign = 10014, kInnSign = 10015;
+// An empty upper tile that only carries the counter flag over the counters,
+// so that the action key reaches the shopkeeper and the innkeeper across them.
+constexpr uint16_t kCounterTop = 10017;
 }  // namespace tile
 
 // Autotile shape of each combination of differing neighbours (bits 0x01
@@ -278,6 +281,9 @@ void WriteTown(const std::string& folder) {
       {17, 16, tile::kFence},   {18, 16, tile::kFence},  {19, 16, tile::kFence},  {20, 16, tile::kFence},
   };
   for (const Upper& upper : uppers) map.UpperLayer.SetTile(upper.x, upper.y, upper.id);
+  for (int y = 0; y < map.Height; ++y)
+    for (int x = 0; x < map.Width; ++x)
+      if (map.LowerLayer.GetTile(x, y) == tile::kCounter) map.UpperLayer.SetTile(x, y, tile::kCounterTop);
 
   using namespace cmd;
   // The elder: a message with a choice that sets a switch and a variable;
@@ -780,6 +786,7 @@ void FillTileSet() {
   // Upper tiles: everything solid but the empty tile, the door-less decorations above characters.
   for (int index = 1; index < TZetChipSetItem::kUpperTileCount; ++index) chips->UpperPassage[static_cast<size_t>(index)] = 0;
   for (int index : {4, 12, 16}) chips->UpperPassage[static_cast<size_t>(index)] = passage::kStar | 0x0F;
+  chips->UpperPassage[tile::kCounterTop - 10000] = passage::kCounter;
   chips->Terrain[18 + 11] = 2;  // cobblestones belong to the town
 }
 
