@@ -1120,7 +1120,7 @@ void TZetBattleLinks::RefreshHeroPose(TZetgPlayerItem& hero) { hero.ShowConditio
 bool TZetBattleLinks::InterpreterWaiting() const { return scene_.InterpreterWaiting(); }
 int32_t TZetBattleLinks::EndPhase() const { return scene_.EndPhase; }
 bool TZetBattleLinks::AutoBattle() const { return scene_.AutoBattle; }
-bool TZetBattleLinks::EscapeAllowed() const { return scene_.CommandState == TZetBattleScene::kEscaping; }
+bool TZetBattleLinks::EscapeAllowed() const { return scene_.EscapeAllowed; }
 void TZetBattleLinks::RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) { scene_.RunBattleEvents(&hero, timing); }
 void TZetBattleLinks::ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target) {
   scene_.ActorAttackTarget(hero, target);
