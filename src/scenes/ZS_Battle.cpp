@@ -41,8 +41,6 @@ constexpr uint8_t kSceneDebug = 8;
 constexpr uint32_t kDecisionBit = 0x10;
 constexpr uint32_t kCancelBit = 0x20;
 constexpr uint32_t kShiftBit = 0x100;
-constexpr uint32_t kDownBit = 0x1;
-constexpr uint32_t kUpBit = 0x8;
 
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Held() { return MainInput ? MainInput->Held : 0; }
@@ -523,10 +521,9 @@ void TZetBattleScene::OpenCommandsForMember(int32_t partyIndex) {
     const int32_t layout = Layout();
     PartyCommandWindow.SetInputEnabled(false);
     StatusWindow.SetInputEnabled(false);
-    StatusWindow.SetCursorVisible(false);
     if (layout == 0) {
-      StatusWindow.CursorIndex = partyIndex;
-      StatusWindow.CursorVisible = true;
+      StatusWindow.SetIndex(partyIndex);
+      StatusWindow.SetCursorVisible(true);
     }
     const TZetgPlayerItem* hero = Member(partyIndex);
     SetupActorCommands(hero ? hero->ID : 0, layout == 0 ? 28 : layout == 1 ? 244 : 0, layout == 2 ? 80 : 160);
@@ -1140,10 +1137,12 @@ void TZetBattleLinks::RelayoutParty() {
 void TZetBattleLinks::PartyShrank() {
   scene_.StatusWindow.Hide();
   scene_.StatusWindow.Setup();
-  if (TZetBattleScene::Layout() == 1) scene_.StatusWindow.X = 76;
-  if (scene_.CommandState == TZetBattleScene::kActorCommand) {
-    scene_.ActorCommandWindow.Hide();
+  if (TZetBattleScene::Layout() == 0) {
     scene_.SetCommandState(TZetBattleScene::kMemberSelect);
+    scene_.StatusWindow.SetCursorVisible(false);
+    scene_.PartyCommandWindow.Hide();
+  } else {
+    scene_.StatusWindow.X = 0;
   }
 }
 void TZetBattleLinks::LoadBattleGraphics(TZetgPlayerItem& hero) { hero.LoadBattleGraphics(); }
