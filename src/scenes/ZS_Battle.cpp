@@ -70,6 +70,18 @@ const std::string& Vocab(std::string TZetVocabulary::*term) {
   return ZetVocabulary ? ZetVocabulary->*term : empty;
 }
 
+// Counts a nested menu as open for its lifetime.
+class TMenuOpen {
+ public:
+  explicit TMenuOpen(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~TMenuOpen() { --depth_; }
+  TMenuOpen(const TMenuOpen&) = delete;
+  TMenuOpen& operator=(const TMenuOpen&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,6 +152,7 @@ void TZetBattleScene::Reset() {
   Running = true;
   CancelHeld = false;
   RunEvents = false;
+  MenuDepth = 0;
   ReflectingUser = nullptr;
   SkillAnimationPending = false;
   if (ZetgPlayer) ZetgPlayer->StopAnimation();
@@ -552,6 +565,7 @@ void TZetBattleScene::SetupActorCommands(int32_t heroId, int32_t x, int32_t y) {
 // Nested menus
 
 bool TZetBattleScene::ChooseMonsterTarget() {
+  const TMenuOpen open(MenuDepth);
   MonsterTargetWindow.Setup();
   if (Layout() == 1) {
     StatusWindow.Setup();
@@ -591,6 +605,7 @@ bool TZetBattleScene::ChooseMonsterTarget() {
 }
 
 bool TZetBattleScene::ChooseAllyTarget() {
+  const TMenuOpen open(MenuDepth);
   ResetTiming();
   AllyTargetWindow.Setup();
   if (Layout() == 1) {
@@ -656,6 +671,7 @@ bool TZetBattleScene::ChooseSkillTarget(int32_t skillId) {
 }
 
 bool TZetBattleScene::SkillMenu(int32_t commandId) {
+  const TMenuOpen open(MenuDepth);
   if (Actor == nullptr) return false;
   BattleMessageWindow.Hide();
   StatusWindow.Hide();
@@ -717,6 +733,7 @@ bool TZetBattleScene::ChooseItemTarget(int32_t itemId) {
 }
 
 bool TZetBattleScene::ItemMenu() {
+  const TMenuOpen open(MenuDepth);
   if (Actor == nullptr) return false;
   BattleMessageWindow.Hide();
   Actor->BuildBattleItemList();

@@ -161,8 +161,9 @@ void TZetBattleStatusWindow::Update() {
 
   scene->TickGauges();
   if (isStatus && scene->AllyTargetWindow.Ready()) scene->TickGauges();
-  // The ally target window runs only its own input steps: no commands open from it.
-  if (!isStatus) return;
+  // The ally target window runs only its own input steps, and no commands
+  // open while a menu's choice is running.
+  if (!isStatus || scene->MenuDepth > 0) return;
   MemberSteps();
 }
 
@@ -372,7 +373,8 @@ void TZetCommandWindow2::DrawItem(int32_t x, int32_t y, int32_t index) {
 void TZetCommandWindow2::Update() {
   TZetWindow::Update();
   TZetBattleScene* scene = BattleScene;
-  if (scene == nullptr || !Ready() || scene->CommandState != TZetBattleScene::kActorCommand) return;
+  if (scene == nullptr || !Ready() || scene->CommandState != TZetBattleScene::kActorCommand || scene->MenuDepth > 0)
+    return;
   TZetgPlayerItem* actor = scene->Actor;
   if (actor == nullptr || !actor->CanAct()) {
     SetCursorVisible(false);

@@ -388,5 +388,48 @@ TEST_F(BattleSceneTest, ATroopPageWaitingForAKeyDoesNotHoldTheBattle) {
   EXPECT_EQ(ZetgSystem->GetVariable(1), 5) << "the decision key answered the wait";
 }
 
+TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
+  ZetBattle->Commands.GetOrAdd(1)->Name = "Attack";  // kind 0
+  struct Case {
+    int key;
+    bool queued;
+  };
+  const Case cases[] = {{platform::vk::kReturn, true}, {platform::vk::kEscape, false}};
+  for (const Case& c : cases) {
+    stage.display.Script({});
+    TZetBattleScene& scene = Start();
+    Hero(0).CustomCommands = 1;
+    Hero(0).SetBattleCommand(0, 1);
+    ZeroGauges();
+    Hero(0).Gauge = kFull;
+    scene.ReadyQueue[0] = 0;
+    scene.Update();  // the queue's head gets its commands
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
+    ASSERT_TRUE(scene.ActorCommandWindow.InputEnabled);
+    // Decision on the attack row opens the monster choice; the key answers it.
+    std::vector<platform::HeadlessFrame> frames(10);
+    for (auto& f : frames) f.taps = {c.key};
+    stage.display.Script(frames);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_FALSE(scene.TargetSelecting);
+    if (c.queued) {
+      EXPECT_EQ(Hero(0).Action.TargetKind, 3);
+      EXPECT_EQ(Hero(0).Action.TargetIndex, 0);
+      EXPECT_EQ(scene.LastTargetKind, 3);
+      EXPECT_EQ(scene.LastActorId, Hero(0).ID);
+      EXPECT_EQ(Hero(0).LastCommandId, 1);
+      EXPECT_EQ(scene.ReadyQueue[0], -1);
+      EXPECT_EQ(Hero(0).Gauge, 0);
+      EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
+    } else {
+      EXPECT_EQ(scene.ReadyQueue[0], 0) << "a cancelled choice keeps the hero at the head of the queue";
+      EXPECT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
+      EXPECT_TRUE(scene.ActorCommandWindow.InputEnabled);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
