@@ -431,5 +431,46 @@ TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
   }
 }
 
+TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack) {
+  ZetBattle->Layout = 1;
+  struct Case {
+    int32_t row;
+    bool firstStrike;
+    uint8_t state;
+    bool autoBattle;
+  };
+  const Case cases[] = {
+      {0, false, TZetBattleScene::kMemberSelect, false},
+      {1, false, TZetBattleScene::kMemberSelect, true},
+      {2, false, TZetBattleScene::kPartyCommand, false},  // no escape without an advantage: the buzzer
+      {2, true, TZetBattleScene::kEscaping, false},
+  };
+  for (const Case& c : cases) {
+    TZetBattleScene& scene = Start(false);
+    scene.EscapeAllowed = true;
+    scene.FirstStrike = c.firstStrike;
+    scene.Update();
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand) << "layout 1 waits for the party command";
+    ASSERT_TRUE(scene.PartyCommandWindow.InputEnabled);
+    scene.PartyCommandWindow.SetIndex(c.row);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.CommandState, c.state) << "row " << c.row;
+    EXPECT_EQ(scene.AutoBattle, c.autoBattle) << "row " << c.row;
+    EXPECT_EQ(Hero(0).ActsAutomatically, c.autoBattle) << "row " << c.row;
+    if (c.state != TZetBattleScene::kMemberSelect) continue;
+    EXPECT_EQ(scene.StatusWindow.X, 0) << "the windows slid in";
+    // Cancel during member selection returns to the party command.
+    MainInput->Pressed = 0x20;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand);
+    EXPECT_EQ(scene.StatusWindow.X, 76);
+    EXPECT_TRUE(scene.PartyCommandWindow.InputEnabled);
+    EXPECT_FALSE(scene.StatusWindow.CancelRequest);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
