@@ -1078,6 +1078,9 @@ void TZetBattleScene::Draw() {
     }
   }
 
+  // The screen's weather, in the screen's tint and flash.
+  if (ZetgScreen) ZetgScreen->DrawWeather(board);
+
   // Windows.
   StatusWindow.Paint();
   PartyCommandWindow.Paint();
