@@ -115,13 +115,9 @@ TZetgPlayerItem* TZetBattleScene::Member(int32_t partyIndex) {
 
 void TZetBattleScene::Reset() {
   TZetScene::Reset();
+  // Out of a battle the world's hooks and the database record are the world's own again.
+  RemoveLinks();
   ReadyQueue.fill(-1);
-  // Layout 0 has no translucent windows; the database record gets its own
-  // value back when the battle is over.
-  if (Layout() == 0 && ZetBattle != nullptr && ZetBattle->TranslucentWindows) {
-    if (savedTranslucent_ < 0) savedTranslucent_ = 1;
-    ZetBattle->TranslucentWindows = false;
-  }
   Started = false;
   CommandState = kPartyCommand;
   if (BackdropSheet) BackdropSheet->Clear();
@@ -320,6 +316,12 @@ void TZetBattleScene::StartBattle() {
   Reset();
   Started = true;
   InstallLinks();
+  // Layout 0 has no translucent windows; the database record gets its own
+  // value back when the battle is reset at its end.
+  if (Layout() == 0 && ZetBattle != nullptr && ZetBattle->TranslucentWindows) {
+    savedTranslucent_ = 1;
+    ZetBattle->TranslucentWindows = false;
+  }
   LoadBackground();
   if (Condition == 2 || Condition == 4) FirstStrike = false;
   if (ZetgMonster) ZetgMonster->SetupTroop(TroopId);

@@ -308,11 +308,19 @@ TEST_F(BattleSceneTest, AHeroDroppedFromTheQueueActsAgainOnceItRecovers) {
   EXPECT_EQ(Hero(0).Gauge, 765);
 }
 
-TEST_F(BattleSceneTest, ALayoutZeroBattleLeavesTheTranslucentFlagOfTheDatabaseAlone) {
+TEST_F(BattleSceneTest, ALayoutZeroBattleTurnsTranslucencyOffForItselfOnly) {
   ZetBattle->Layout = 0;
   ZetBattle->TranslucentWindows = true;
-  world.SetInitialParty({});  // the battle ends at once
+  TZetBattleScene& scene = Start(false);
+  EXPECT_TRUE(ZetBattle->TranslucentWindows) << "a reset outside a battle changes nothing";
+  scene.Update();
+  EXPECT_FALSE(ZetBattle->TranslucentWindows);
+  scene.Reset();  // as at the end of a battle
+  EXPECT_TRUE(ZetBattle->TranslucentWindows);
+  // A battle that ends at once gives it back as well.
+  world.SetInitialParty({});
   Start();
+  EXPECT_NE(ZetgSystem->SceneId, 2);
   EXPECT_TRUE(ZetBattle->TranslucentWindows);
 }
 
