@@ -481,5 +481,21 @@ TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack)
   }
 }
 
+TEST_F(BattleSceneTest, ATroopPageThatChoosesGameOverLeavesTheBattle) {
+  TZetBattleEventPageItem& page = *ZetMonGroup->Find(1)->Pages.ItemByIndex(0);
+  page.Trigger.Flags = TZetBattleEventTrigger::kSwitchA;
+  TZetEventScriptLine gameOver;
+  gameOver.Code = 12420;
+  page.Script = TZetEventScriptList();
+  page.Script.Add(gameOver);
+  page.Script.Add(TZetEventScriptLine{});
+  TZetBattleScene& scene = Start(false);
+  ZetgSystem->SetSwitch(1, 1);
+  scene.Update();  // the battle-start pages run at once
+  EXPECT_EQ(ZetgSystem->SceneId, 7);
+  EXPECT_FALSE(ZetgBattleScripter->IsRunning());
+  EXPECT_EQ(Result(), 255) << "game over by an event writes no battle result";
+}
+
 }  // namespace
 }  // namespace kestrel
