@@ -497,5 +497,66 @@ TEST_F(BattleSceneTest, ATroopPageThatChoosesGameOverLeavesTheBattle) {
   EXPECT_EQ(Result(), 255) << "game over by an event writes no battle result";
 }
 
+TEST_F(BattleSceneTest, CommandsWithoutATargetChoiceQueueTheirTargetKind) {
+  ZetBattle->Commands.GetOrAdd(1)->Kind = 1;  // skill
+  ZetBattle->Commands.GetOrAdd(2)->Kind = 3;  // defend
+  ZetBattle->Commands.GetOrAdd(3)->Kind = 4;  // item
+  TZetSkillItem& all = world.Skill(1);
+  all.Name = "Quake";
+  all.Scope = 1;  // all enemies
+  TZetSkillItem& self = world.Skill(2);
+  self.Name = "Focus";
+  self.Scope = 2;  // the user
+  TZetItemItem& tonic = world.Item(1);
+  tonic.Name = "Tonic";
+  tonic.Kind = TZetItemItem::kMedicine;
+  tonic.MedicineScope = 1;  // the whole party
+  struct Case {
+    int32_t command, skill;
+    uint8_t kind, basic, targetKind;
+    int32_t targetIndex;
+  };
+  const Case cases[] = {
+      {1, 1, TZetgUnitActItem::kSkill, 7, 4, 0},
+      {1, 2, TZetgUnitActItem::kSkill, 7, 1, 1},
+      {2, 0, TZetgUnitActItem::kBasic, 2, 0, 0},
+      {3, 0, TZetgUnitActItem::kItem, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    stage.display.Script({});
+    TZetBattleScene& scene = Start();
+    ZetgPartyInfo->AddItem(1, 1);
+    TZetgPlayerItem& hero = Hero(1);  // the second member: its own index is 1
+    hero.CustomCommands = 1;
+    hero.SetBattleCommand(0, c.command);
+    hero.SetBattleCommand(1, 0);
+    if (c.skill > 0) hero.LearnSkill(c.skill);
+    hero.Action.Reset();
+    ZeroGauges();
+    hero.Gauge = kFull;
+    scene.ReadyQueue[0] = 1;
+    scene.Update();
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand) << "command " << c.command;
+    std::vector<platform::HeadlessFrame> frames(10);
+    for (auto& f : frames) f.taps = {platform::vk::kReturn};
+    stage.display.Script(frames);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.ReadyQueue[0], -1) << "command " << c.command << " skill " << c.skill;
+    EXPECT_EQ(scene.LastActorId, hero.ID);
+    EXPECT_EQ(scene.LastTargetKind, c.targetKind) << "command " << c.command << " skill " << c.skill;
+    if (c.targetKind == 1) {
+      EXPECT_EQ(scene.LastTargetIndex, c.targetIndex);
+    }
+    if (c.skill > 0) {
+      EXPECT_EQ(hero.Action.SkillId, c.skill);
+    }
+    if (c.command == 3) {
+      EXPECT_EQ(hero.Action.ItemId, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
