@@ -592,7 +592,11 @@ bool TZetBattleScene::ChooseMonsterTarget() {
       MonsterTargetWindow.Hide();
       return false;
     }
-    if ((pressed & kDecisionBit) != 0) {
+    // An empty list (the last monster fell meanwhile; the victory countdown
+    // runs) offers nothing to choose.
+    if ((pressed & kDecisionBit) != 0 && MonsterTargetWindow.SelectedMonster() < 0) {
+      Play(&TZetgSystem::BuzzerSound);
+    } else if ((pressed & kDecisionBit) != 0) {
       TargetSelecting = false;
       Play(&TZetgSystem::DecisionSound);
       if (Actor != nullptr) {

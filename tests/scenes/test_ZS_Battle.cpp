@@ -401,11 +401,17 @@ TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
   ZetBattle->Commands.GetOrAdd(1)->Name = "Attack";  // kind 0
   struct Case {
     int key;
+    bool monstersFell;
     bool queued;
   };
-  const Case cases[] = {{platform::vk::kReturn, true}, {platform::vk::kEscape, false}};
+  const Case cases[] = {
+      {platform::vk::kReturn, false, true},
+      {platform::vk::kEscape, false, false},
+      {platform::vk::kReturn, true, false},  // nothing to choose: the victory comes first
+  };
   for (const Case& c : cases) {
     stage.display.Script({});
+    (*result_)[0] = 255;
     TZetBattleScene& scene = Start();
     Hero(0).CustomCommands = 1;
     Hero(0).SetBattleCommand(0, 1);
@@ -416,14 +422,19 @@ TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
     ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
     ASSERT_TRUE(scene.ActorCommandWindow.InputEnabled);
     // Decision on the attack row opens the monster choice; the key answers it.
-    std::vector<platform::HeadlessFrame> frames(10);
+    std::vector<platform::HeadlessFrame> frames(c.monstersFell ? 600 : 10);
     for (auto& f : frames) f.taps = {c.key};
     stage.display.Script(frames);
+    if (c.monstersFell)
+      for (int i = 0; i < 2; ++i) Monster(i).Hp = 0;
     MainInput->Pressed = 0x10;
     scene.Update();
     MainInput->Pressed = 0;
     EXPECT_FALSE(scene.TargetSelecting);
-    if (c.queued) {
+    if (c.monstersFell) {
+      EXPECT_EQ(Result(), TZetBattleScene::kResultVictory);
+      EXPECT_NE(Hero(0).LastCommandId, 1) << "no command was taken";
+    } else if (c.queued) {
       EXPECT_EQ(Hero(0).Action.TargetKind, 3);
       EXPECT_EQ(Hero(0).Action.TargetIndex, 0);
       EXPECT_EQ(scene.LastTargetKind, 3);
