@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "data/ErrorMessage.h"
 #include "graphics/GlimmerSheet.h"
 #include "scenes/GameWindows.h"
 #include "scenes/ItemSkillWindows.h"
@@ -26,9 +26,9 @@ class TZetgMonsterItem;
 class TZetBattleScene;
 
 // Leaves every nested loop of a battle at its end; caught only by the scene's Update.
-class EZetBattleEnd : public std::runtime_error {
+class EZetBattleEnd : public Exception {
  public:
-  EZetBattleEnd() : std::runtime_error("battle ended") {}
+  EZetBattleEnd() : Exception("battle ended") {}
 };
 
 // The hooks the live world calls while a battle runs; each forwards to the scene.
