@@ -253,10 +253,13 @@ void TZetBattleStatusWindow::Paint() {
     }
     if (ScrollOffset != 0) ComposeScrolled();
     const TRect dest = PaintRect();
-    if (dest.Height() > 0) {
+    const bool gaugesBetween = layout == 1 && translucent;
+    if (dest.Height() > 0 && !gaugesBetween && BackingSheet.BoundsRect() == ComposedSheet.BoundsRect()) {
+      board.StretchDrawLayers(dest, BackingSheet, ComposedSheet, ComposedSheet.BoundsRect());
+    } else if (dest.Height() > 0) {
       if (BackingSheet.Width() > 0) board.StretchDraw(dest, BackingSheet, BackingSheet.BoundsRect());
       // Translucent layout 1: the gauges lie under the frame and the text.
-      if (layout == 1 && translucent)
+      if (gaugesBetween)
         for (int32_t i = 0; i < PartySize(); ++i) timeGauge(i, false);
       board.StretchDraw(dest, ComposedSheet, ComposedSheet.BoundsRect());
     }
