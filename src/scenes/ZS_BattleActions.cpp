@@ -459,7 +459,7 @@ void TZetBattleScene::BeginSkill(TZetgUnitItem& b, bool announce) {
     auto& hero = static_cast<TZetgPlayerItem&>(b);
     hero.MoveKind = 0;
     hero.AfterImage = 0;
-    hero.HitCounter = 1;
+    hero.ExtraHits = 1;
     hero.Ranged = false;
     if (const TZetCBADataItem* entry = skill->CBAData.Find(hero.ID)) {
       hero.MoveKind = entry->Movement;
@@ -470,17 +470,7 @@ void TZetBattleScene::BeginSkill(TZetgUnitItem& b, bool announce) {
   if (announce) AnnounceText(skill->Name, 20, 30);
   if (b.IsHero()) return;
 
-  if (b.Action.Kind != TZetgUnitActItem::kItem) {
-    int32_t cost;
-    if (skill->SpCostType != 0) {
-      cost = static_cast<int32_t>(int64_t{b.GetMaxSp()} * skill->SpCostPercent / 100);
-      if (b.HalvesSpCost()) cost /= 2;
-    } else {
-      cost = skill->SpCost;
-      if (b.HalvesSpCost()) cost = static_cast<int32_t>((int64_t{cost} + 1) / 2);
-    }
-    b.LoseSp(cost);
-  }
+  if (b.Action.Kind != TZetgUnitActItem::kItem) b.LoseSp(b.SkillSpCost(skill->ID));
   ApplySkill(b);
 }
 

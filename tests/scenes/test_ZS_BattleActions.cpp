@@ -1,0 +1,219 @@
+// The battle's actions with a scripted random source: normal attacks at the
+// edge of their miss chance, critical hits and charged attacks, the damage
+// spread, the defending halvings and the damage cap, revival, reflected
+// hero skills and negative attribute rates.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "data/ZD_Attrib.h"
+#include "data/ZD_Skill.h"
+#include "data/ZD_Status.h"
+#include "scenes/BattleActionFixtures.h"
+
+namespace kestrel {
+namespace {
+
+using testing::BattleGame;
+using testing::ScriptedRandom;
+constexpr int32_t kCentre = ScriptedRandom::kCentre;
+
+class BattleActionsTest : public ::testing::Test, public BattleGame {};
+
+TEST_F(BattleActionsTest, HitRateNinetyMissesBelowDrawOneThousand) {
+  // Hit rate 90 (bare hands), equal agility: a 10 % miss chance, so a draw of
+  // Random(10000) below 1000 misses. A target that cannot act is never missed.
+  world.Condition(2).Restriction = 1;  // cannot act
+  Start();
+  struct Case {
+    int32_t draw;
+    bool stunned;
+    bool hits;
+  };
+  for (const Case c : {Case{999, false, false}, Case{1000, false, true}, Case{0, true, true}}) {
+    SCOPED_TRACE(c.draw);
+    TZetgMonsterItem& target = Monster(0);
+    target.Hp = 100;
+    target.States.assign(2, 0);
+    if (c.stunned) target.AddState(2);
+    const int evasions = Sounds(testing::kEvasionSound);
+    random.Push({c.draw, 9999, kCentre, 0, 9});
+    scene.ApplyAttack(Hero(1), target);
+    EXPECT_EQ(target.Hp < 100, c.hits);
+    EXPECT_EQ(Sounds(testing::kEvasionSound) - evasions, c.hits ? 0 : 1);
+  }
+}
+
+TEST_F(BattleActionsTest, CriticalTriplesAndChargeDoublesButNeverBoth) {
+  // Bare-handed hero 1 (attack 10, front row) on a monster without defence:
+  // 10 / 2 = 5, times 1.25 for the front row = 6; the spread is centred away.
+  ZetMonster->Find(1)->Defense = 0;
+  Start();
+  struct Case {
+    bool charged;
+    bool critical;
+    int32_t damage;
+  };
+  for (const Case c : {Case{false, false, 6}, Case{true, false, 12}, Case{false, true, 18}, Case{true, true, 18}}) {
+    SCOPED_TRACE(std::to_string(c.charged) + " " + std::to_string(c.critical));
+    TZetgMonsterItem& target = Monster(0);
+    target.Hp = 100;
+    Hero(1).Charged = c.charged ? 1 : 0;
+    const size_t flashes = world.flashes.calls.size();
+    random.Push({5000, c.critical ? 0 : 9999, kCentre, 0, 9});
+    scene.ApplyAttack(Hero(1), target);
+    EXPECT_EQ(100 - target.Hp, c.damage);
+    EXPECT_EQ(Hero(1).Charged, 0);
+    EXPECT_EQ(world.flashes.calls.size() - flashes, c.critical ? 1u : 0u);
+    if (c.critical) EXPECT_EQ(world.flashes.calls.back(), "28,28,28 20 8 0");
+  }
+}
+
+TEST_F(BattleActionsTest, DamageOfOneBecomesOneOrTwoAndDamageZeroHasNoSpread) {
+  // A monster's attack on hero 1 (defence 10): attack 6 gives 6/2 - 10/4 = 1,
+  // attack 4 gives 0.
+  Start();
+  struct Case {
+    int32_t attack;
+    int32_t spreadDraw;
+    int32_t loss;
+  };
+  for (const Case c : {Case{6, 0, 1}, Case{6, 1, 2}, Case{4, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.attack) + " " + std::to_string(c.spreadDraw));
+    ZetMonster->Find(1)->Attack = c.attack;
+    TZetgPlayerItem& hero = Hero(1);
+    hero.Hp = 100;
+    hero.Pose = TZetgPlayerItem::kPoseStandby;
+    random.answers.clear();
+    random.ranges.clear();
+    if (c.loss > 0)
+      random.Push({5000, 9999, c.spreadDraw, 0, 9});
+    else
+      random.Push({5000, 9999, 0, 9});
+    const int hurt = Sounds(testing::kAllyDamagedSound);
+    scene.ApplyAttack(Monster(0), hero);
+    EXPECT_EQ(100 - hero.Hp, c.loss);
+    // The spread draws from 0..v with v = max(1, 4 / 10 of the damage) = 1; no draw for 0.
+    const bool spreadDrawn = random.ranges.size() > 2 && random.ranges[2] == 2;
+    EXPECT_EQ(spreadDrawn, c.loss > 0);
+    EXPECT_EQ(Sounds(testing::kAllyDamagedSound) - hurt, 1);
+    EXPECT_EQ(hero.Pose, c.loss > 0 ? TZetgPlayerItem::kPoseDamaged : TZetgPlayerItem::kPoseStandby);
+  }
+}
+
+TEST_F(BattleActionsTest, DefendingHalvesBeforeTheCapAndAMightyGuardHalvesAgain) {
+  testing::SetCurve(*ZetPlayer->Find(1), 0, 9999, 0);
+  Start();
+  struct Case {
+    int32_t amount;
+    bool defending;
+    bool mightyGuard;
+    int32_t loss;
+  };
+  for (const Case c : {Case{30000, true, false, 9999}, Case{19996, true, false, 9998}, Case{12000, false, false, 9999},
+                       Case{40, true, true, 10}, Case{43, true, true, 10}, Case{40, false, true, 40}}) {
+    SCOPED_TRACE(c.amount);
+    TZetgPlayerItem& hero = Hero(1);
+    hero.States.assign(hero.States.size(), 0);
+    hero.Hp = 9999;
+    hero.Action.Reset();
+    if (c.defending) {
+      hero.Action.Kind = TZetgUnitActItem::kBasic;
+      hero.Action.BasicKind = 2;
+    }
+    hero.MightyGuard = c.mightyGuard;
+    random.Push({0, 9});
+    EXPECT_TRUE(scene.DamageHp(hero, c.amount, 100, 0, 128));
+    EXPECT_EQ(9999 - hero.Hp, c.loss);
+  }
+}
+
+// A skill with a fixed effect on HP: no rates, no spread, no cost, no animation.
+TZetSkillItem& FixedSkill(testing::HeroWorld& world, int32_t id, uint8_t scope, int32_t power,
+                          const testing::Bytes& conditions = {}, const testing::Bytes& attributes = {}) {
+  TZetSkillItem& skill = world.Skill(id);
+  testing::LoadFlags(skill, 41, conditions, 43, attributes);
+  skill.Scope = scope;
+  skill.Power = power;
+  skill.PhysicalRate = 0;
+  skill.MagicalRate = 0;
+  skill.Variance = 0;
+  skill.BattleAnimation = 0;
+  skill.AffectsHp = true;
+  return skill;
+}
+
+TEST_F(BattleActionsTest, ARevivalSkillCuresDeathAndLeavesHpAtItsValue) {
+  FixedSkill(world, 1, 3, 40, {1});  // death in its list
+  FixedSkill(world, 2, 3, 40);       // the same heal without it
+  Start();
+  for (const int32_t skillId : {1, 2}) {
+    SCOPED_TRACE(skillId);
+    TZetgPlayerItem& dead = Hero(2);
+    dead.Hp = 100;
+    dead.AddState(1);
+    ASSERT_EQ(dead.Hp, 0);
+    Hero(1).Action.SkillId = skillId;
+    const bool took = scene.ApplySkillToTarget(Hero(1), dead);
+    EXPECT_EQ(took, skillId == 1);
+    EXPECT_EQ(dead.Hp, skillId == 1 ? 40 : 0);
+    EXPECT_EQ(dead.HasState(1), skillId != 1);
+  }
+}
+
+TEST_F(BattleActionsTest, AHeroSkillOnAReflectingMonsterStrikesTheHero) {
+  FixedSkill(world, 1, 0, 30);
+  world.Condition(2).ReflectsSkills = true;
+  Start();
+  for (const bool reflects : {false, true}) {
+    SCOPED_TRACE(reflects);
+    TZetgPlayerItem& hero = Hero(1);
+    TZetgMonsterItem& monster = Monster(1);
+    hero.Hp = 100;
+    monster.Hp = 100;
+    monster.States.assign(2, 0);
+    if (reflects) monster.AddState(2);
+    hero.ActionPhase = 1;
+    hero.Action.Kind = TZetgUnitActItem::kSkill;
+    hero.Action.SkillId = 1;
+    hero.Action.TargetKind = 3;
+    hero.Action.TargetIndex = 1;
+    ZetgPlayer->AnimationTarget = -2;
+    random.Push({0, 9, 0, 9});
+    // The battle sprite's three phases.
+    scene.StartSkillAnimation(hero);
+    EXPECT_TRUE(scene.SkillAnimationPending);
+    EXPECT_EQ(scene.StartReflectedAnimation(hero), reflects);
+    EXPECT_EQ(scene.ReflectingUser, reflects ? &hero : nullptr);
+    // A reflected animation plays on the hero's own party position.
+    EXPECT_EQ(ZetgPlayer->AnimationTarget, reflects ? 0 : -2);
+    scene.ApplySkillEffects(hero);
+    EXPECT_EQ(hero.Hp, reflects ? 70 : 100);
+    EXPECT_EQ(monster.Hp, reflects ? 100 : 70);
+  }
+}
+
+TEST_F(BattleActionsTest, ANegativeAttributeRateHealsOnceAndAbsorbsNothing) {
+  world.Attribute(1).RankRates[2] = -100;  // rank C, the heroes' default
+  TZetSkillItem& skill = FixedSkill(world, 1, 0, 20, {}, {1});
+  Start();
+  for (const bool absorbs : {false, true}) {
+    SCOPED_TRACE(absorbs);
+    skill.Absorbs = absorbs;
+    TZetgPlayerItem& hero = Hero(1);
+    TZetgMonsterItem& monster = Monster(0);
+    hero.Hp = 50;
+    monster.Hp = 60;
+    monster.Action.Kind = TZetgUnitActItem::kSkill;
+    monster.Action.SkillId = 1;
+    ASSERT_EQ(monster.SkillEffect(1, hero), -20);
+    random.Push({0, 0, 9});
+    scene.ApplySkillToTarget(monster, hero);
+    EXPECT_EQ(hero.Hp, absorbs ? 50 : 70);
+    EXPECT_EQ(monster.Hp, 60);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
