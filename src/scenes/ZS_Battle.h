@@ -336,6 +336,8 @@ class TZetBattleScene : public TZetScene {
  private:
   TZetgWorldLinks savedLinks_;
   bool linksInstalled_ = false;
+  // The database's translucent-window flag while a layout-0 battle holds it off; -1 untouched.
+  int32_t savedTranslucent_ = -1;
 };
 
 // The program's battle scene.

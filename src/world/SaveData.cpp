@@ -12,6 +12,7 @@
 #include "data/RuntimeData.h"
 #include "data/ZD_MapTree.h"
 #include "platform/Files.h"
+#include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_CmnEvent.h"
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
@@ -240,6 +241,11 @@ TZetgSaveData::TZetgSaveData(std::unique_ptr<TZetgSystemGraphicPort> systemGraph
     Register({kCommonEventChunk, ZetgCommonEvent, [] { ZetgCommonEvent->Reset(); }, nullptr, nullptr, [] {
                 delete ZetgCommonEvent;
                 ZetgCommonEvent = nullptr;
+              }});
+    ZetgBattleScripter = new TZetgBattleScripter();
+    Register({kNotSaved, nullptr, [] { ZetgBattleScripter->Clear(); }, nullptr, nullptr, [] {
+                delete ZetgBattleScripter;
+                ZetgBattleScripter = nullptr;
               }});
     ZetgMonster = new TZetgMonster();
     Register({kNotSaved, nullptr, [] { ZetgMonster->Clear(); }, nullptr, nullptr, [] {
