@@ -36,6 +36,11 @@ class ScriptedRandom {
   ScriptedRandom& operator=(const ScriptedRandom&) = delete;
 
   void Push(std::initializer_list<int32_t> values) { answers.insert(answers.end(), values); }
+  // Forgets what is left of the script and the noted ranges, then scripts `values`.
+  void Set(std::initializer_list<int32_t> values) {
+    answers.assign(values);
+    ranges.clear();
+  }
 
   std::deque<int32_t> answers;
   std::vector<int32_t> ranges;

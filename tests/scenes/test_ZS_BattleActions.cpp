@@ -38,7 +38,7 @@ TEST_F(BattleActionsTest, HitRateNinetyMissesBelowDrawOneThousand) {
     target.States.assign(2, 0);
     if (c.stunned) target.AddState(2);
     const int evasions = Sounds(testing::kEvasionSound);
-    random.Push({c.draw, 9999, kCentre, 0, 9});
+    random.Set({c.draw, 9999, kCentre, 0, 9});
     scene.ApplyAttack(Hero(1), target);
     EXPECT_EQ(target.Hp < 100, c.hits);
     EXPECT_EQ(Sounds(testing::kEvasionSound) - evasions, c.hits ? 0 : 1);
@@ -61,12 +61,14 @@ TEST_F(BattleActionsTest, CriticalTriplesAndChargeDoublesButNeverBoth) {
     target.Hp = 100;
     Hero(1).Charged = c.charged ? 1 : 0;
     const size_t flashes = world.flashes.calls.size();
-    random.Push({5000, c.critical ? 0 : 9999, kCentre, 0, 9});
+    random.Set({5000, c.critical ? 0 : 9999, kCentre, 0, 9});
     scene.ApplyAttack(Hero(1), target);
     EXPECT_EQ(100 - target.Hp, c.damage);
     EXPECT_EQ(Hero(1).Charged, 0);
     EXPECT_EQ(world.flashes.calls.size() - flashes, c.critical ? 1u : 0u);
-    if (c.critical) EXPECT_EQ(world.flashes.calls.back(), "28,28,28 20 8 0");
+    if (c.critical) {
+      EXPECT_EQ(world.flashes.calls.back(), "28,28,28 20 8 0");
+    }
   }
 }
 
@@ -85,12 +87,10 @@ TEST_F(BattleActionsTest, DamageOfOneBecomesOneOrTwoAndDamageZeroHasNoSpread) {
     TZetgPlayerItem& hero = Hero(1);
     hero.Hp = 100;
     hero.Pose = TZetgPlayerItem::kPoseStandby;
-    random.answers.clear();
-    random.ranges.clear();
     if (c.loss > 0)
-      random.Push({5000, 9999, c.spreadDraw, 0, 9});
+      random.Set({5000, 9999, c.spreadDraw, 0, 9});
     else
-      random.Push({5000, 9999, 0, 9});
+      random.Set({5000, 9999, 0, 9});
     const int hurt = Sounds(testing::kAllyDamagedSound);
     scene.ApplyAttack(Monster(0), hero);
     EXPECT_EQ(100 - hero.Hp, c.loss);
@@ -123,7 +123,7 @@ TEST_F(BattleActionsTest, DefendingHalvesBeforeTheCapAndAMightyGuardHalvesAgain)
       hero.Action.BasicKind = 2;
     }
     hero.MightyGuard = c.mightyGuard;
-    random.Push({0, 9});
+    random.Set({0, 9});
     EXPECT_TRUE(scene.DamageHp(hero, c.amount, 100, 0, 128));
     EXPECT_EQ(9999 - hero.Hp, c.loss);
   }
@@ -180,7 +180,7 @@ TEST_F(BattleActionsTest, AHeroSkillOnAReflectingMonsterStrikesTheHero) {
     hero.Action.TargetKind = 3;
     hero.Action.TargetIndex = 1;
     ZetgPlayer->AnimationTarget = -2;
-    random.Push({0, 9, 0, 9});
+    random.Set({0, 9, 0, 9});
     // The battle sprite's three phases.
     scene.StartSkillAnimation(hero);
     EXPECT_TRUE(scene.SkillAnimationPending);
@@ -208,7 +208,7 @@ TEST_F(BattleActionsTest, ANegativeAttributeRateHealsOnceAndAbsorbsNothing) {
     monster.Action.Kind = TZetgUnitActItem::kSkill;
     monster.Action.SkillId = 1;
     ASSERT_EQ(monster.SkillEffect(1, hero), -20);
-    random.Push({0, 0, 9});
+    random.Set({0, 0, 9});
     scene.ApplySkillToTarget(monster, hero);
     EXPECT_EQ(hero.Hp, absorbs ? 50 : 70);
     EXPECT_EQ(monster.Hp, 60);
