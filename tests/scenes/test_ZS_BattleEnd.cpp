@@ -10,9 +10,12 @@
 #include "data/ZD_Battle.h"
 #include "data/ZD_CmnEvent.h"
 #include "data/ZD_Item.h"
+#include "data/ZD_Monster.h"
 #include "data/ZD_Vocabulary.h"
+#include "platform/VirtualKeys.h"
 #include "scenes/BattleActionFixtures.h"
 #include "world/ZGD_Scripter.h"
+#include "world/ZGD_System.h"
 
 namespace kestrel {
 namespace {
@@ -42,6 +45,48 @@ TEST_F(BattleEndTest, VictoryLinesAreBuiltByteForByte) {
                                       "Potion found\\."}));
   // Nothing earned: the victory line alone.
   EXPECT_EQ(TZetBattleScene::VictoryLines(0, 0, {}), std::vector<std::string>{"Won!\\|"});
+}
+
+TEST_F(BattleEndTest, AVictoryPaysExperienceToTheLivingGoldAndTheItemsThatDrop) {
+  TZetMessageWindow window;
+  TZetMessagePool pool;
+  testing::ScopedGlobal<TZetMessageWindow> windowScope(MessageWindow, &window);
+  testing::ScopedGlobal<TZetMessagePool> poolScope(MessagePool, &pool);
+  world.Item(1).Name = "Potion";
+  world.Item(2).Name = "Ether";
+  TZetMonsterItem& first = *ZetMonster->Find(1);
+  first.Experience = 10;
+  first.Gold = 5;
+  first.DropItem = 1;
+  first.DropChance = 0;  // never drops, whatever the draw
+  TZetMonsterItem& second = *ZetMonster->Find(2);
+  second.Experience = 20;
+  second.Gold = 7;
+  second.DropItem = 2;
+  second.DropChance = 100;
+  Start();
+  Hero(2).AddState(1);  // dead: no experience
+  const int32_t exp1 = Hero(1).Exp();
+  const int32_t exp2 = Hero(2).Exp();
+  const int32_t gold = ZetgPartyInfo->Gold;
+  auto slots = std::make_shared<TZetBranchSlots>(1, 255);
+  scene.ResultTarget = TZetResultHandle(slots, 0);
+  // Each pooled line waits for a key: Enter is tapped every fourth frame.
+  std::vector<platform::HeadlessFrame> script(2000);
+  for (size_t i = 3; i < script.size(); i += 4) script[i].taps = {platform::vk::kReturn};
+  stage.display.Script(script);
+  stage.display.SetFrameCap(stage.display.FrameWaits() + 3000);
+  random.Set({0, 0});
+  EXPECT_THROW(scene.Victory(), EZetBattleEnd);
+  EXPECT_EQ(Hero(1).Exp() - exp1, 30);
+  EXPECT_EQ(Hero(2).Exp(), exp2);
+  EXPECT_EQ(ZetgPartyInfo->Gold - gold, 12);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(1), 0);
+  EXPECT_EQ(ZetgPartyInfo->ItemCount(2), 1);
+  EXPECT_EQ((*slots)[0], 0);
+  EXPECT_EQ(ZetgSystem->SceneId, 0);
+  EXPECT_EQ(pool.Count(), 0);
+  EXPECT_FALSE(window.Visible());
 }
 
 TEST_F(BattleEndTest, ADefeatEndsTheGameUnlessTheBattleOrTheSettingsLetItContinue) {
@@ -96,9 +141,9 @@ TEST_F(BattleEndTest, ABattleTestEndsOnGameOverThirtyFramesLaterWhateverTheResul
   auto framesOfEnding = [this](bool battleTest, uint8_t result) {
     Start();
     scene.BattleTest = battleTest;
-    const int before = stage.display.PresentCount();
+    const int before = stage.display.FrameWaits();
     EXPECT_THROW(scene.EndBattle(result), EZetBattleEnd);
-    return stage.display.PresentCount() - before;
+    return stage.display.FrameWaits() - before;
   };
   framesOfEnding(false, TZetBattleScene::kResultVictory);  // the screen is hidden from here on
   const int toMap = framesOfEnding(false, TZetBattleScene::kResultVictory);
