@@ -129,6 +129,47 @@ TEST_F(BattleActionsTest, DefendingHalvesBeforeTheCapAndAMightyGuardHalvesAgain)
   }
 }
 
+TEST_F(BattleActionsTest, AMonsterAttackWaitsOutTheFirstStrikeThenHitsAndSetsItsSwitch) {
+  Start();
+  for (const bool firstStrike : {true, false}) {
+    SCOPED_TRACE(firstStrike);
+    ZetgPlayer->StopAnimation();
+    scene.FirstStrike = firstStrike;
+    TZetgMonsterItem& monster = Monster(0);
+    monster.Action.Reset();
+    monster.Action.Kind = TZetgUnitActItem::kBasic;
+    monster.Action.BasicKind = 0;
+    monster.Action.TargetKind = 1;
+    monster.Action.TargetIndex = 0;
+    monster.Action.SwitchOnId = 5;
+    Hero(1).Hp = 100;
+    random.Set({5000, 9999, kCentre, 0, 9});
+    EXPECT_TRUE(scene.ExecuteAction(monster));
+    // Attack 10 on defence 10: 10 / 2 - 10 / 4 = 3.
+    EXPECT_EQ(Hero(1).Hp, firstStrike ? 100 : 97);
+    EXPECT_EQ(ZetgSystem->GetSwitch(5), firstStrike ? 0 : 1);
+    // A dropped action leaves the first strike for the party.
+    EXPECT_EQ(scene.FirstStrike, firstStrike);
+  }
+}
+
+TEST_F(BattleActionsTest, AMonsterFleesUnlessTheBattleSurroundsIt) {
+  for (const int32_t condition : {0, 3}) {
+    SCOPED_TRACE(condition);
+    Start();
+    scene.Condition = condition;
+    TZetgMonsterItem& monster = Monster(0);
+    monster.Action.Reset();
+    monster.Action.Kind = TZetgUnitActItem::kBasic;
+    monster.Action.BasicKind = 6;
+    const int escapes = Sounds(testing::kEscapeSound);
+    EXPECT_TRUE(scene.ExecuteAction(monster));
+    EXPECT_EQ(monster.Present, condition == 3 ? 1 : 0);
+    EXPECT_EQ(monster.Action.BasicKind, condition == 3 ? 7 : 6);
+    EXPECT_EQ(Sounds(testing::kEscapeSound) - escapes, condition == 3 ? 0 : 1);
+  }
+}
+
 // A skill with a fixed effect on HP: no rates, no spread, no cost, no animation.
 TZetSkillItem& FixedSkill(testing::HeroWorld& world, int32_t id, uint8_t scope, int32_t power,
                           const testing::Bytes& conditions = {}, const testing::Bytes& attributes = {}) {
