@@ -265,7 +265,7 @@ void TZetBattleScene::PrepareAttackPose(TZetgUnitItem& b) {
   int32_t afterImage = 0;
   if (hero.ActionPhase == 1) {
     const TZetSkillItem* skill = TZetSkill::GetByID(hero.Action.SkillId);
-    if (const TZetCBADataItem* entry = skill->CBAData.GetByID(hero.ID)) {
+    if (const TZetCBADataItem* entry = skill->CBAData.Find(hero.ID)) {
       move = entry->Movement;
       afterImage = entry->AfterImage;
     }
@@ -279,7 +279,7 @@ void TZetBattleScene::PrepareAttackPose(TZetgUnitItem& b) {
     }
     if (weaponId > 0) {
       const TZetItemItem* weapon = TZetItem::GetByID(weaponId);
-      if (const TZetCBADataItem* entry = weapon->CBAData.GetByID(hero.ID)) {
+      if (const TZetCBADataItem* entry = weapon->CBAData.Find(hero.ID)) {
         move = entry->Movement;
         afterImage = entry->AfterImage;
       }
@@ -290,9 +290,9 @@ void TZetBattleScene::PrepareAttackPose(TZetgUnitItem& b) {
   hero.AfterImage = afterImage;
 
   if (hero.Action.TargetKind == 3) {
-    if (const TZetgMonsterItem* monster = MonsterAt(hero.Action.TargetIndex)) {
+    if (TZetgMonsterItem* monster = MonsterAt(hero.Action.TargetIndex)) {
       const int32_t mx = monster->X;
-      const int32_t w = const_cast<TZetgMonsterItem*>(monster)->Picture().Width();
+      const int32_t w = monster->Picture().Width();
       // Facing 0 looks left, 1 looks right.
       if (hero.Facing == 1 && mx < hero.HomeX)
         hero.Facing = 0;
