@@ -159,10 +159,6 @@ void TZetBattleScene::InstallLinks() {
   ZetgWorld.Battle = &Links;
   ZetgWorld.BattleActions = &Links;
   ZetgWorld.BattleParty = &Links;
-  if (ZetgWorld.ScriptHost != &Links) {
-    Links.PreviousHost = ZetgWorld.ScriptHost;
-    ZetgWorld.ScriptHost = &Links;
-  }
   linksInstalled_ = true;
 }
 
@@ -173,7 +169,6 @@ void TZetBattleScene::RemoveLinks() {
   if (ZetgWorld.Battle == &Links) ZetgWorld.Battle = savedLinks_.Battle;
   if (ZetgWorld.BattleActions == &Links) ZetgWorld.BattleActions = savedLinks_.BattleActions;
   if (ZetgWorld.BattleParty == &Links) ZetgWorld.BattleParty = savedLinks_.BattleParty;
-  // The script host stays: the map interpreter asks it for the last battle's result.
   linksInstalled_ = false;
 }
 
@@ -890,6 +885,12 @@ void TZetBattleScene::ProcessActionQueue() {
   RunBattleEvents(head, 1);
   if (ActionQueue.empty() || ActionQueue.front() != head) return;
   if (!ExecuteAction(*head)) return;
+  // A hero dropped from the queue (gone from the party or unable to act for
+  // good) goes back to idle, so that its gauge runs again once it recovers.
+  if (head->IsHero() && head->QueueState == 1) {
+    const bool member = ZetgPartyInfo != nullptr && ZetgPartyInfo->IsMember(head->ID);
+    if (!member || head->IsPermanentlyDisabled()) head->QueueState = 0;
+  }
   if (!head->IsHero()) RunBattleEvents(head, 2);
   if (!(head->Action.Kind == TZetgUnitActItem::kBasic && head->Action.BasicKind == 2))
     head->Action.Kind = TZetgUnitActItem::kNone;
@@ -1119,7 +1120,7 @@ void TZetBattleLinks::RefreshHeroPose(TZetgPlayerItem& hero) { hero.ShowConditio
 bool TZetBattleLinks::InterpreterWaiting() const { return scene_.InterpreterWaiting(); }
 int32_t TZetBattleLinks::EndPhase() const { return scene_.EndPhase; }
 bool TZetBattleLinks::AutoBattle() const { return scene_.AutoBattle; }
-bool TZetBattleLinks::EscapeAllowed() const { return scene_.CommandState == TZetBattleScene::kEscaping; }
+bool TZetBattleLinks::EscapeAllowed() const { return scene_.EscapeAllowed; }
 void TZetBattleLinks::RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) { scene_.RunBattleEvents(&hero, timing); }
 void TZetBattleLinks::ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target) {
   scene_.ActorAttackTarget(hero, target);
@@ -1128,25 +1129,6 @@ void TZetBattleLinks::ValidateTarget(TZetgPlayerItem& hero) { scene_.ValidateTar
 void TZetBattleLinks::StartSkillAnimation(TZetgPlayerItem& hero) { scene_.StartSkillAnimation(hero); }
 bool TZetBattleLinks::StartReflectedAnimation(TZetgPlayerItem& hero) { return scene_.StartReflectedAnimation(hero); }
 void TZetBattleLinks::ApplySkillEffects(TZetgPlayerItem& hero) { scene_.ApplySkillEffects(hero); }
-
-bool TZetBattleLinks::BattleRunning() const { return scene_.Running; }
-uint8_t TZetBattleLinks::LastBattleResult() const { return scene_.LastResult; }
-void TZetBattleLinks::InnRest() {
-  if (PreviousHost) PreviousHost->InnRest();
-}
-void TZetBattleLinks::GameOverCheck() {
-  if (PreviousHost) PreviousHost->GameOverCheck();
-}
-void TZetBattleLinks::FadeOutScene(uint8_t sceneId, double step) {
-  if (sceneId == kSceneBattle)
-    scene_.FadeOut(step);
-  else if (PreviousHost)
-    PreviousHost->FadeOutScene(sceneId, step);
-}
-bool TZetBattleLinks::AbortKeyHeld() const { return PreviousHost != nullptr && PreviousHost->AbortKeyHeld(); }
-void TZetBattleLinks::CancelPartyRoute() {
-  if (PreviousHost) PreviousHost->CancelPartyRoute();
-}
 
 int32_t TZetBattleLinks::GetReadyQueueEntry(int32_t slot) const { return scene_.GetReadyQueueEntry(slot); }
 void TZetBattleLinks::SetReadyQueueEntry(int32_t slot, int32_t position) {

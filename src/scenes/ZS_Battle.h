@@ -34,7 +34,6 @@ class EZetBattleEnd : public std::runtime_error {
 // The hooks the live world calls while a battle runs; each forwards to the scene.
 class TZetBattleLinks : public TZetgBattleContext,
                         public TZetgBattleActions,
-                        public TZetgScriptHost,
                         public TZetgBattleParty {
  public:
   explicit TZetBattleLinks(TZetBattleScene& scene) : scene_(scene) {}
@@ -59,24 +58,12 @@ class TZetBattleLinks : public TZetgBattleContext,
   bool StartReflectedAnimation(TZetgPlayerItem& hero) override;
   void ApplySkillEffects(TZetgPlayerItem& hero) override;
 
-  // --- Script host (the battle's parts; the rest goes to the host installed before)
-  bool BattleRunning() const override;
-  uint8_t LastBattleResult() const override;
-  void InnRest() override;
-  void GameOverCheck() override;
-  void FadeOutScene(uint8_t sceneId, double step) override;
-  bool AbortKeyHeld() const override;
-  void CancelPartyRoute() override;
-
   // --- Party changes by scripts
   int32_t GetReadyQueueEntry(int32_t slot) const override;
   void SetReadyQueueEntry(int32_t slot, int32_t position) override;
   void RelayoutParty() override;
   void PartyShrank() override;
   void LoadBattleGraphics(TZetgPlayerItem& hero) override;
-
-  // The script host that was installed before the battle's (not owned).
-  TZetgScriptHost* PreviousHost = nullptr;
 
  private:
   TZetBattleScene& scene_;
@@ -238,7 +225,7 @@ class TZetBattleScene : public TZetScene {
   bool Running = true;
   bool CancelHeld = false;
 
-  // The result the last battle wrote (read by the interpreter's escape check).
+  // The result the last battle wrote (the field's script host hands it to the interpreter's escape check).
   uint8_t LastResult = 0;
   // The battle test runs this battle (its end goes to the game-over scene id).
   bool BattleTest = false;

@@ -236,7 +236,7 @@ void TZetBattleStatusWindow::Paint() {
     }
     // The frame, background and rows; the gauges go over them.
     const int32_t arrowsFrame = FrameCounter;
-    FrameCounter = 1;  // the base draws no arrows here; they follow below
+    FrameCounter = TZetWindow::kArrowBlinkFrames;  // an "off" frame: the base draws no arrows; they follow below
     TZetWindow::Paint();
     FrameCounter = arrowsFrame;
   }

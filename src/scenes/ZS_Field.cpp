@@ -5,7 +5,9 @@
 
 #include "audio/Cadenza.h"
 #include "data/DataBaseObj.h"
+#include "data/GameRandom.h"
 #include "data/ZD_ChipSet.h"
+#include "data/ZD_Ground.h"
 #include "data/ZD_System.h"
 #include "graphics/GR_ChipSet.h"
 #include "graphics/GR_System.h"
@@ -14,6 +16,7 @@
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/GameWindows.h"
+#include "scenes/ZS_Battle.h"
 #include "world/SaveData.h"
 #include "world/ZGD_Character.h"
 #include "world/ZGD_CmnEvent.h"
@@ -35,6 +38,7 @@ TZetFieldScene* FieldScene = nullptr;
 namespace {
 
 constexpr uint8_t kSceneField = 0;
+constexpr uint8_t kSceneBattle = 2;
 constexpr uint8_t kSceneGameOver = 7;
 constexpr uint8_t kSceneDebug = 8;
 constexpr int32_t kTile = 16;
@@ -239,11 +243,58 @@ void TZetFieldScene::RefreshEvents() {
 }
 
 void TZetFieldScene::StartEncounter(const TZetgEncounterSetup& setup) {
-  (void)setup;
-  // No battle scene yet: the party escapes at once and the map goes on.
-  if (!BattleReported) std::fprintf(stderr, "Kestrel: battles are not built yet; the party escapes.\n");
-  BattleReported = true;
+  if (BattleScene != nullptr) {
+    BattleScene->TroopId = setup.TroopId;
+    BattleScene->BackdropName = setup.BackgroundName;
+    BattleScene->EscapeAllowed = setup.EscapeAllowed;
+    BattleScene->DefeatContinues = setup.DefeatSurvivable;
+    BattleScene->FirstStrike = setup.FirstStrike;
+    BattleScene->Formation = setup.Placement;
+    BattleScene->Condition = setup.Condition;
+    BattleScene->TerrainId = setup.Terrain;
+    BattleScene->EventBattle = setup.EventBattle;
+    BattleScene->BattleTest = false;
+    BattleScene->ResultTarget = setup.ResultSlots ? TZetResultHandle(setup.ResultSlots, setup.ResultSlot)
+                                                  : TZetResultHandle();
+  }
+  CloseMessageWindow();
+  if (ZetgSystem == nullptr || ZetgSystem->BattleStartEraseTransition() != kTransitionNone)
+    if (ZetgParty) ZetgParty->ResetAnimation();
+  DrawAndWait();
+  if (ZetgSystem) {
+    ZetgSystem->BattleMusicMemo = ZetgSystem->CurrentMusic;
+    CadenzaStopSounds();
+    ZetgSystem->PlaySound(ZetgSystem->BattleStartSound());
+    ZetgSystem->PlayMusic(ZetgSystem->BattleMusic());
+    ZetgSystem->FaceName.clear();
+    ZetgSystem->LoadFace();
+  }
+  const bool dark = ScreenIsDark();
+  if (!dark) Flash();
+  if (BattleScene != nullptr) BattleScene->StartedInDark = dark;
+  HideWithTransition(ZetgSystem ? ZetgSystem->BattleStartEraseTransition() : kTransitionNone);
+  SetSceneId(kSceneBattle);
+  // A random battle on a terrain may begin with a special condition; a
+  // battle command keeps the condition it gave.
+  if (BattleScene != nullptr && !setup.EventBattle && BattleScene->Condition == 0 && BattleScene->TerrainId >= 1) {
+    const TZetGroundItem* terrain = TZetGround::GetByID(BattleScene->TerrainId);
+    const int32_t flags = terrain->SpecialConditions;
+    int32_t condition = 0;
+    if ((flags & TZetGroundItem::kAllowInitiative) && Random(100) < terrain->InitiativeChance)
+      condition = 1;
+    else if ((flags & TZetGroundItem::kAllowBackAttack) && Random(100) < terrain->BackAttackChance)
+      condition = 2;
+    else if ((flags & TZetGroundItem::kAllowSurround) && Random(100) < terrain->SurroundChance)
+      condition = 3;
+    else if ((flags & TZetGroundItem::kAllowPincer) && Random(100) < terrain->PincerChance)
+      condition = 4;
+    BattleScene->Condition = condition;
+  }
 }
+
+bool TZetFieldScene::BattleRunning() const { return BattleScene == nullptr || BattleScene->Running; }
+
+uint8_t TZetFieldScene::LastBattleResult() const { return BattleScene ? BattleScene->LastResult : 0; }
 
 void TZetFieldScene::InnRest() {
   const TZetMusic music = ZetgSystem ? ZetgSystem->CurrentMusic : TZetMusic();

@@ -34,13 +34,14 @@ class TZetFieldScene : public TZetScene,
 
   // Every live event chooses and runs one frame again after a transfer.
   void RefreshEvents();
-  // A battle from the map; the battle scene is not built yet, so this says
-  // so once on stderr and returns as an escape would.
+  // A battle from the map: arms the battle scene with the set-up, then the
+  // music, the flash and the erase transition, and switches to scene 2.
   void StartEncounter(const TZetgEncounterSetup& setup) override;
   // The inn's rest: fade out, every member fully recovered, fade in.
   void InnRest() override;
-  // Every battle so far ends by escape (see StartEncounter).
-  uint8_t LastBattleResult() const override { return 1; }
+  // The battle scene's Running flag and the result of its last battle.
+  bool BattleRunning() const override;
+  uint8_t LastBattleResult() const override;
   // The scene changes to game over when the party has members and none lives.
   void CheckGameOver();
   void GameOverCheck() override { CheckGameOver(); }

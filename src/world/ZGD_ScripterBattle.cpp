@@ -26,6 +26,8 @@ void CmdStartBattle(TZetgBaseScripter& scripter, TZetgScriptData& frame, const T
   if (line.Param(2) == 1) setup.BackgroundName = line.Text;
   frame.EnsureBranchSlots(line.Indent + 1);
   frame.Slot(line.Indent) = kResultEscape;
+  setup.ResultSlots = frame.BranchSlots;
+  setup.ResultSlot = line.Indent;
   if (ZetgWorld.Encounter) ZetgWorld.Encounter->StartEncounter(setup);
   scripter.EscapeEndsEvent = line.Param(3) == 1;
 }

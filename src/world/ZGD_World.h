@@ -312,6 +312,9 @@ struct TZetgEncounterSetup {
   bool EventBattle = false;
   int32_t ResultVariable = 0;      // 0: none
   bool FirstStrike = false;
+  // The branch slots and the slot that receive the battle result (a battle command's); null: none.
+  std::shared_ptr<TZetBranchSlots> ResultSlots;
+  int32_t ResultSlot = -1;
 };
 
 // How the party starts a random encounter; the field scene provides it.

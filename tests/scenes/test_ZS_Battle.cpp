@@ -1,0 +1,392 @@
+// The battle scene on the headless platform: the time gauges and the ready
+// queue, wait mode, the escape chance, the ends a battle reaches by itself
+// (empty party, a party that cannot act, a battle timer) and the actor
+// command rows.
+#include "scenes/ZS_Battle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/AssertionFailure.h"
+#include "data/ZD_MonGroup.h"
+#include "data/ZD_Monster.h"
+#include "fixtures/Require.h"
+#include "platform/VirtualKeys.h"
+#include "scenes/WindowFixtures.h"
+#include "world/HeroFixtures.h"
+#include "world/ZGD_BattleScripter.h"
+#include "world/ZGD_Monster.h"
+
+namespace kestrel {
+namespace {
+
+using test::HeadlessStage;
+using testing::HeroWorld;
+using testing::ScopedGlobal;
+using testing::SetCurve;
+
+constexpr int32_t kFull = TZetBattleScene::kFullGauge;
+
+class BattleSceneTest : public ::testing::Test {
+ protected:
+  BattleSceneTest() {
+    world.MakeHeroes(2);
+    for (int id = 1; id <= 2; ++id) SetCurve(*ZetPlayer->Find(id), 5, 50, 0);  // agility 50
+    world.SetInitialParty({1, 2});
+    ZetMonster->Resize(2);
+    for (int id = 1; id <= 2; ++id) {
+      TZetMonsterItem& m = *ZetMonster->Find(id);
+      m.Name = "Monster" + std::to_string(id);
+      m.MaxHp = 100;
+      m.Agility = 50;
+      m.Picture = "none";
+    }
+    ZetMonGroup->Resize(1);
+    for (int id = 1; id <= 2; ++id) {
+      TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(1)->Members.Append();
+      member.MonsterId = id;
+      member.X = 60 * id;
+      member.Y = 100;
+    }
+  }
+  ~BattleSceneTest() override {
+    sceneScope_.reset();
+    scene_.reset();
+  }
+
+  // The new game, then the scene armed for troop 1 and started by its first frame.
+  TZetBattleScene& Start(bool runFirstFrame = true) {
+    sceneScope_.reset();
+    scene_.reset();
+    world.NewGame();
+    ZetgSystem->SceneId = 2;
+    scene_ = std::make_unique<TZetBattleScene>();
+    sceneScope_ = std::make_unique<ScopedGlobal<TZetBattleScene>>(BattleScene, scene_.get());
+    scene_->TroopId = 1;
+    scene_->ResultTarget = TZetResultHandle(result_, 0);
+    if (runFirstFrame) scene_->Update();
+    return *scene_;
+  }
+  // The battle result written, 255 while none was.
+  uint8_t Result() const { return (*result_)[0]; }
+  TZetgPlayerItem& Hero(int32_t partyIndex) { return *ZetgPartyInfo->Member(partyIndex); }
+  TZetgMonsterItem& Monster(int i) { return ZetgMonster->ItemAt(i); }
+  void ZeroGauges() {
+    for (int i = 0; i < 2; ++i) Hero(i).Gauge = 0, Monster(i).Gauge = 0;
+  }
+
+  HeadlessStage stage;
+  HeroWorld world;
+  std::shared_ptr<TZetBranchSlots> result_ = std::make_shared<TZetBranchSlots>(1, 255);
+  std::unique_ptr<TZetBattleScene> scene_;
+  std::unique_ptr<ScopedGlobal<TZetBattleScene>> sceneScope_;
+};
+
+TEST_F(BattleSceneTest, FourBattlersOfAgility50FillTheirGaugesAt765AFrame) {
+  TZetBattleScene& scene = Start();
+  ASSERT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);  // layout 0 skips the party command
+  ZeroGauges();
+  // The scene's own frames tick the gauges: 300000 div (20000 div 51) = 765.
+  for (int frame = 0; frame < 10; ++frame) scene.Update();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Hero(i).Gauge, 7650) << "hero " << i;
+    EXPECT_EQ(Monster(i).Gauge, 7650) << "monster " << i;
+  }
+
+  ZeroGauges();
+  scene.ActionQueue.clear();
+  for (int frame = 1; frame <= 392; ++frame) scene.TickGauges();
+  EXPECT_EQ(Hero(0).Gauge, 392 * 765);
+  EXPECT_EQ(scene.ReadyQueue[0], -1);
+  // Frame 393 passes 300000: the heroes are clamped and queued in party order.
+  scene.TickGauges();
+  EXPECT_EQ(Hero(0).Gauge, kFull);
+  EXPECT_EQ(Hero(1).Gauge, kFull);
+  EXPECT_EQ(scene.ReadyQueue[0], 0);
+  EXPECT_EQ(scene.ReadyQueue[1], 1);
+  EXPECT_EQ(scene.ReadyQueue[2], -1);
+  EXPECT_TRUE(scene.ActionQueue.empty()) << "a monster is compared before its gauge rises";
+  EXPECT_GT(Monster(0).Gauge, kFull);
+  // One frame later the first full monster acts; the second waits a frame more.
+  scene.TickGauges();
+  ASSERT_EQ(scene.ActionQueue.size(), 1u);
+  EXPECT_EQ(scene.ActionQueue[0], &Monster(0));
+  EXPECT_EQ(Monster(0).Gauge, 0);
+  EXPECT_EQ(Monster(0).QueueState, 1);
+  EXPECT_EQ(scene.LastActorId, -1);
+  scene.TickGauges();
+  ASSERT_EQ(scene.ActionQueue.size(), 2u);
+  EXPECT_EQ(scene.ActionQueue[1], &Monster(1));
+  // The ready queue keeps each member once.
+  scene.TickGauges();
+  EXPECT_EQ(scene.ReadyQueue[2], -1);
+}
+
+TEST_F(BattleSceneTest, WaitModeMovesGaugesOnlyInMemberSelection) {
+  TZetBattleScene& scene = Start();
+  struct Case {
+    bool waitMode;
+    uint8_t state;
+    bool moves;
+  };
+  const Case cases[] = {
+      {true, TZetBattleScene::kPartyCommand, false}, {true, TZetBattleScene::kMemberSelect, true},
+      {true, TZetBattleScene::kActorCommand, false}, {true, TZetBattleScene::kEscaping, false},
+      {false, TZetBattleScene::kPartyCommand, false}, {false, TZetBattleScene::kMemberSelect, true},
+      {false, TZetBattleScene::kActorCommand, true},  {false, TZetBattleScene::kEscaping, true},
+  };
+  for (const Case& c : cases) {
+    ZeroGauges();
+    ZetgSystem->BattleWaitMode = c.waitMode;
+    scene.CommandState = c.state;
+    scene.TickGauges();
+    EXPECT_EQ(Hero(0).Gauge, c.moves ? 765 : 0) << "wait " << c.waitMode << " state " << int{c.state};
+    EXPECT_EQ(Monster(0).Gauge, c.moves ? 765 : 0) << "wait " << c.waitMode << " state " << int{c.state};
+  }
+}
+
+TEST_F(BattleSceneTest, EscapeChanceComesFromTheAgilityRatio) {
+  struct Case {
+    int32_t troopAgility, partyAgility, chance;
+  };
+  // 150 - troop / party * 100, rounded half to even, clamped to 0..100.
+  const Case cases[] = {
+      {100, 50, 0}, {25, 50, 100}, {50, 50, 50}, {60, 50, 30}, {9, 8, 38}, {2, 3, 83},
+  };
+  for (const Case& c : cases) {
+    for (int id = 1; id <= 2; ++id) {
+      SetCurve(*ZetPlayer->Find(id), 5, c.partyAgility, 0);
+      ZetMonster->Find(id)->Agility = c.troopAgility;
+    }
+    scene_.reset();
+    EXPECT_EQ(Start().EscapeChance, c.chance) << c.troopAgility << " vs " << c.partyAgility;
+  }
+}
+
+TEST_F(BattleSceneTest, PartyEscapeNeedsTheFirstTurnAndAnAdvantage) {
+  TZetBattleScene& scene = Start();
+  struct Case {
+    bool allowed, firstStrike;
+    int32_t condition, turns;
+    bool party, actor;
+  };
+  const Case cases[] = {
+      {true, true, 0, 0, true, true},    {true, false, 0, 0, false, true}, {true, false, 1, 0, true, true},
+      {true, false, 3, 0, true, true},   {true, false, 2, 0, false, true}, {true, true, 4, 0, true, false},
+      {true, true, 0, 1, false, true},   {false, true, 1, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    scene.EscapeAllowed = c.allowed;
+    scene.FirstStrike = c.firstStrike;
+    scene.Condition = c.condition;
+    ZetgPartyInfo->TurnCount = c.turns;
+    EXPECT_EQ(scene.CanPartyEscape(), c.party) << c.allowed << c.firstStrike << c.condition << c.turns;
+    EXPECT_EQ(scene.CanActorEscape(), c.actor) << c.allowed << c.firstStrike << c.condition << c.turns;
+  }
+}
+
+TEST_F(BattleSceneTest, AnEmptyPartyEndsTheBattleAtOnceByEscape) {
+  world.SetInitialParty({});
+  Start();
+  EXPECT_EQ(Result(), TZetBattleScene::kResultEscape);
+  EXPECT_NE(ZetgSystem->SceneId, 2);
+}
+
+TEST_F(BattleSceneTest, APartyThatCanNeverActLosesAfterTheCountdown) {
+  TZetStatusItem& stone = world.Condition(2);
+  stone.Name = "Stone";
+  stone.Restriction = 1;    // cannot act
+  stone.WearOffChance = 0;  // for good
+  TZetBattleScene& scene = Start(false);
+  for (int i = 0; i < 2; ++i) Hero(i).AddState(2);
+  scene.Update();
+  ASSERT_TRUE(scene.DefeatPending);
+  ZeroGauges();
+  const int32_t counter = scene.StatusWindow.FrameCounter;
+  // The frame that found the defeat counted the first of the 60 frames.
+  for (int frame = 2; frame < TZetBattleScene::kEndCountdownFrames; ++frame) scene.Update();
+  EXPECT_EQ(Result(), 255) << "the countdown is still running";
+  EXPECT_EQ(scene.EndCountdown, 1);
+  EXPECT_EQ(Hero(0).Gauge, 0);
+  EXPECT_EQ(Monster(0).Gauge, 0) << "no gauge moves while the whole party is disabled";
+  EXPECT_GE(scene.StatusWindow.FrameCounter, counter + TZetBattleScene::kEndCountdownFrames - 2);
+  // The defeat's message closes on a key.
+  std::vector<platform::HeadlessFrame> frames(600);
+  for (auto& f : frames) f.taps = {platform::vk::kReturn};
+  stage.display.Script(frames);
+  scene.Update();
+  EXPECT_EQ(Result(), TZetBattleScene::kResultDefeat);
+}
+
+TEST_F(BattleSceneTest, ABattleTimerRunningOutAbortsTheBattle) {
+  struct Case {
+    bool inBattle;
+    uint8_t result;
+  };
+  const Case cases[] = {{true, TZetBattleScene::kResultAborted}, {false, 255}};
+  for (const Case& c : cases) {
+    scene_.reset();
+    (*result_)[0] = 255;
+    TZetBattleScene& scene = Start();
+    ZetgPartyInfo->SetTimer(0, 1);
+    ZetgPartyInfo->StartTimer(0, true, c.inBattle);
+    for (int frame = 0; frame < 90 && ZetgSystem->SceneId == 2; ++frame) {
+      ZeroGauges();  // no one acts meanwhile
+      scene.Update();
+    }
+    EXPECT_EQ(Result(), c.result) << "in battle " << c.inBattle;
+  }
+}
+
+TEST_F(BattleSceneTest, TheActorCommandWindowHasARowMoreThanTheHeroCommands) {
+  for (int id = 1; id <= 6; ++id) ZetBattle->Commands.GetOrAdd(id)->Name = "Cmd" + std::to_string(id);
+  TZetBattleScene& scene = Start();
+  struct Case {
+    int commands, rows;
+  };
+  const Case cases[] = {{6, 7}, {3, 4}, {0, 1}};
+  Hero(0).CustomCommands = 1;
+  for (const Case& c : cases) {
+    for (int i = 0; i < 6; ++i) Hero(0).SetBattleCommand(i, i < c.commands ? i + 1 : 0);
+    scene.SetupActorCommands(Hero(0).ID, 0, 160);
+    EXPECT_EQ(scene.ActorCommandWindow.ItemCount, c.rows) << c.commands << " commands";
+  }
+}
+
+TEST_F(BattleSceneTest, AHiddenTroopStartsTheVictoryCountdownAtOnce) {
+  for (int i = 1; i <= 2; ++i) ZetMonGroup->Find(1)->Members.ItemByIndex(i - 1)->Hidden = true;
+  TZetBattleScene& scene = Start();
+  EXPECT_TRUE(scene.VictoryPending);
+  EXPECT_FALSE(scene.DefeatPending);
+  EXPECT_EQ(scene.MonsterTargetWindow.SelectedMonster(), -1);
+  // Target selection over the empty list reads no monster.
+  scene.TargetSelecting = true;
+  EXPECT_FALSE(scene.MonsterTargetWindow.HasStatesToShow());
+  scene.Draw();
+  scene.TargetSelecting = false;
+}
+
+TEST_F(BattleSceneTest, TheAllyTargetWindowOpensNoCommandsOfItsOwn) {
+  TZetBattleScene& scene = Start();
+  ASSERT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
+  ZeroGauges();
+  Hero(0).Gauge = kFull;
+  scene.ReadyQueue[0] = 0;
+  scene.AllyTargetWindow.Setup();
+  scene.AllyTargetWindow.SetInputEnabled(true);
+  scene.AllyTargetWindow.Update();
+  EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
+  EXPECT_FALSE(scene.ActorCommandWindow.InputEnabled);
+  // The status window does open the queued member's commands (layout 0).
+  scene.StatusWindow.Update();
+  EXPECT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
+  EXPECT_TRUE(scene.ActorCommandWindow.InputEnabled);
+}
+
+TEST_F(BattleSceneTest, AHeroDroppedFromTheQueueActsAgainOnceItRecovers) {
+  TZetStatusItem& stone = world.Condition(2);
+  stone.Restriction = 1;
+  stone.WearOffChance = 0;
+  TZetBattleScene& scene = Start();
+  ZeroGauges();
+  Hero(0).Action.Kind = TZetgUnitActItem::kBasic;
+  Hero(0).Action.BasicKind = 2;  // defend
+  Hero(0).Gauge = kFull;
+  scene.ReadyQueue = {0, -1, -1, -1, -1};
+  scene.QueueActorAction(0);
+  ASSERT_EQ(Hero(0).QueueState, 1);
+  ASSERT_EQ(scene.ReadyQueue[0], -1);
+  Hero(0).AddState(2);
+  scene.ProcessActionQueue();
+  EXPECT_TRUE(scene.ActionQueue.empty());
+  EXPECT_EQ(Hero(0).QueueState, 0);
+  Hero(0).RemoveState(2);
+  scene.TickGauges();
+  EXPECT_EQ(Hero(0).Gauge, 765);
+}
+
+TEST_F(BattleSceneTest, ALayoutZeroBattleLeavesTheTranslucentFlagOfTheDatabaseAlone) {
+  ZetBattle->Layout = 0;
+  ZetBattle->TranslucentWindows = true;
+  world.SetInitialParty({});  // the battle ends at once
+  Start();
+  EXPECT_TRUE(ZetBattle->TranslucentWindows);
+}
+
+TEST_F(BattleSceneTest, TheMessageStripRefusesALineOutsideItsFour) {
+  TZetBattleScene& scene = Start();
+  scene.BattleMessageWindow.Open();
+  scene.BattleMessageWindow.SetLine(3, "last");
+  EXPECT_EQ(scene.BattleMessageWindow.Lines[3], "last");
+  try {
+    scene.BattleMessageWindow.SetLine(4, "x");
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("ZS_Battle, line 1389"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(BattleSceneTest, EveryOneOfManyTroopPagesRunsOncePerQueuedAction) {
+  TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
+  troop.Pages.Resize(150);
+  for (int i = 0; i < 150; ++i) troop.Pages.ItemByIndex(i)->Trigger.Flags = TZetBattleEventTrigger::kSwitchA;
+  Start();
+  ZetgSystem->SetSwitch(1, 1);
+  TZetgBattleScripter& events = *ZetgBattleScripter;
+  events.Clear();
+  for (int page = 1; page <= 150; ++page) {
+    ASSERT_TRUE(events.CheckPages(1, 3, nullptr)) << "page " << page;
+    EXPECT_TRUE(events.PageRan(page));
+  }
+  EXPECT_FALSE(events.CheckPages(1, 3, nullptr));
+  events.ClearPageFlags();
+  EXPECT_FALSE(events.PageRan(150));
+  EXPECT_TRUE(events.CheckPages(1, 3, nullptr));
+}
+
+TEST_F(BattleSceneTest, TroopPagesRunOnlyAtTheTimingsTheirConditionsFit) {
+  struct Case {
+    uint16_t flags;
+    int32_t timing;
+    bool runs;
+  };
+  using T = TZetBattleEventTrigger;
+  const Case cases[] = {
+      {T::kSwitchA, 1, false}, {T::kSwitchA, 2, true},   {T::kSwitchA, 3, true},  {T::kPartyTurn, 1, true},
+      {T::kPartyTurn, 2, false}, {T::kPartyTurn, 3, true}, {0, 3, false},
+  };
+  Start();
+  ZetgSystem->SetSwitch(1, 1);
+  for (const Case& c : cases) {
+    ZetMonGroup->Find(1)->Pages.ItemByIndex(0)->Trigger.Flags = c.flags;
+    ZetgBattleScripter->Clear();
+    EXPECT_EQ(ZetgBattleScripter->CheckPages(1, c.timing, nullptr), c.runs) << c.flags << " at " << c.timing;
+  }
+}
+
+TEST_F(BattleSceneTest, ATroopPageWaitingForAKeyDoesNotHoldTheBattle) {
+  TZetBattleEventPageItem& page = *ZetMonGroup->Find(1)->Pages.ItemByIndex(0);
+  page.Trigger.Flags = TZetBattleEventTrigger::kSwitchA;
+  TZetEventScriptLine keyInput;
+  keyInput.Code = 11610;
+  keyInput.Params = {1, 1, 0, 1, 0};  // variable 1, wait, decision only
+  page.Script = TZetEventScriptList();
+  page.Script.Add(keyInput);
+  page.Script.Add(TZetEventScriptLine{});
+  TZetBattleScene& scene = Start();
+  ZetgSystem->SetSwitch(1, 1);
+  ZetgBattleScripter->Clear();
+  std::vector<platform::HeadlessFrame> frames(20);
+  for (auto& f : frames) f.taps = {platform::vk::kReturn};
+  stage.display.Script(frames);
+  stage.display.SetFrameCap(stage.display.FrameWaits() + 200);
+  scene.RunBattleEvents(nullptr, 3);
+  EXPECT_FALSE(ZetgBattleScripter->IsRunning());
+  EXPECT_EQ(ZetgSystem->GetVariable(1), 5) << "the decision key answered the wait";
+}
+
+}  // namespace
+}  // namespace kestrel
