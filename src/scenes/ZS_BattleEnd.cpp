@@ -76,8 +76,10 @@ void TZetBattleScene::Victory() {
   const auto exp32 = static_cast<int32_t>(std::min<int64_t>(exp, INT32_MAX));
   const auto gold32 = static_cast<int32_t>(std::min<int64_t>(gold, INT32_MAX));
 
-  MessagePool->Clear();
-  for (const std::string& line : VictoryLines(exp32, gold32, drops)) MessagePool->Add(line);
+  if (MessagePool != nullptr) {
+    MessagePool->Clear();
+    for (const std::string& line : VictoryLines(exp32, gold32, drops)) MessagePool->Add(line);
+  }
   ShowMessagePool();
   for (int32_t i = 0; i < ZetgPartyInfo->MemberCount(); ++i) {
     TZetgPlayerItem* member = ZetgPartyInfo->Member(i);
@@ -86,11 +88,16 @@ void TZetBattleScene::Victory() {
   ZetgPartyInfo->AddGold(gold32);
   for (int32_t id : drops) ZetgPartyInfo->AddItem(id, 1);
   ShowMessagePool();
-  EndBattle(0);
+  EndBattle(kResultVictory);
 }
 
 void TZetBattleScene::ShowMessagePool() {
   MessageLine = 0;
+  // Without the program's message window (a bare test stage) the lines are dropped.
+  if (MessageWindow == nullptr || MessagePool == nullptr) {
+    if (MessagePool != nullptr) MessagePool->Clear();
+    return;
+  }
   while (MessagePool->Count() > 0) {
     ZetgSystem->ScriptMessage = false;
     MessageWindow->OpenSingleLine();
@@ -109,11 +116,13 @@ void TZetBattleScene::Defeat() {
   ZetgSystem->PlayMusic(ZetgSystem->GameOverMusic());
   WaitFrames(60, 60);
   BattleMessageWindow.Hide();
-  MessageWindow->OpenSingleLine();
-  MessageWindow->AddLine(ZetVocabulary->Defeat);
-  while (MessageWindow->Visible() && MessageWindow->CloseStep == 0) NestedFrame();
-  MessageWindow->Hide();
-  EndBattle(2);
+  if (MessageWindow != nullptr) {
+    MessageWindow->OpenSingleLine();
+    MessageWindow->AddLine(ZetVocabulary->Defeat);
+    while (MessageWindow->Visible() && MessageWindow->CloseStep == 0) NestedFrame();
+    MessageWindow->Hide();
+  }
+  EndBattle(kResultDefeat);
 }
 
 void TZetBattleScene::BeginEscape() {
@@ -130,7 +139,7 @@ void TZetBattleScene::FinishEscape() {
     if (TZetgPlayerItem* member = ZetgPartyInfo->Member(i)) member->Action.Kind = TZetgUnitActItem::kNone;
   ZetgSystem->PlaySound(ZetgSystem->EscapeSound());
   WaitFrames(10, 30);
-  EndBattle(1);
+  EndBattle(kResultEscape);
 }
 
 bool TZetBattleScene::TryEscape() {
