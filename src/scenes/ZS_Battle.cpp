@@ -41,8 +41,6 @@ constexpr uint8_t kSceneDebug = 8;
 constexpr uint32_t kDecisionBit = 0x10;
 constexpr uint32_t kCancelBit = 0x20;
 constexpr uint32_t kShiftBit = 0x100;
-constexpr uint32_t kDownBit = 0x1;
-constexpr uint32_t kUpBit = 0x8;
 
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Held() { return MainInput ? MainInput->Held : 0; }
@@ -71,6 +69,18 @@ const std::string& Vocab(std::string TZetVocabulary::*term) {
   static const std::string empty;
   return ZetVocabulary ? ZetVocabulary->*term : empty;
 }
+
+// Counts a nested menu as open for its lifetime.
+class TMenuOpen {
+ public:
+  explicit TMenuOpen(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~TMenuOpen() { --depth_; }
+  TMenuOpen(const TMenuOpen&) = delete;
+  TMenuOpen& operator=(const TMenuOpen&) = delete;
+
+ private:
+  int32_t& depth_;
+};
 
 }  // namespace
 
@@ -105,13 +115,9 @@ TZetgPlayerItem* TZetBattleScene::Member(int32_t partyIndex) {
 
 void TZetBattleScene::Reset() {
   TZetScene::Reset();
+  // Out of a battle the world's hooks and the database record are the world's own again.
+  RemoveLinks();
   ReadyQueue.fill(-1);
-  // Layout 0 has no translucent windows; the database record gets its own
-  // value back when the battle is over.
-  if (Layout() == 0 && ZetBattle != nullptr && ZetBattle->TranslucentWindows) {
-    if (savedTranslucent_ < 0) savedTranslucent_ = 1;
-    ZetBattle->TranslucentWindows = false;
-  }
   Started = false;
   CommandState = kPartyCommand;
   if (BackdropSheet) BackdropSheet->Clear();
@@ -142,6 +148,7 @@ void TZetBattleScene::Reset() {
   Running = true;
   CancelHeld = false;
   RunEvents = false;
+  MenuDepth = 0;
   ReflectingUser = nullptr;
   SkillAnimationPending = false;
   if (ZetgPlayer) ZetgPlayer->StopAnimation();
@@ -309,6 +316,12 @@ void TZetBattleScene::StartBattle() {
   Reset();
   Started = true;
   InstallLinks();
+  // Layout 0 has no translucent windows; the database record gets its own
+  // value back when the battle is reset at its end.
+  if (Layout() == 0 && ZetBattle != nullptr && ZetBattle->TranslucentWindows) {
+    savedTranslucent_ = 1;
+    ZetBattle->TranslucentWindows = false;
+  }
   LoadBackground();
   if (Condition == 2 || Condition == 4) FirstStrike = false;
   if (ZetgMonster) ZetgMonster->SetupTroop(TroopId);
@@ -523,10 +536,9 @@ void TZetBattleScene::OpenCommandsForMember(int32_t partyIndex) {
     const int32_t layout = Layout();
     PartyCommandWindow.SetInputEnabled(false);
     StatusWindow.SetInputEnabled(false);
-    StatusWindow.SetCursorVisible(false);
     if (layout == 0) {
-      StatusWindow.CursorIndex = partyIndex;
-      StatusWindow.CursorVisible = true;
+      StatusWindow.SetIndex(partyIndex);
+      StatusWindow.SetCursorVisible(true);
     }
     const TZetgPlayerItem* hero = Member(partyIndex);
     SetupActorCommands(hero ? hero->ID : 0, layout == 0 ? 28 : layout == 1 ? 244 : 0, layout == 2 ? 80 : 160);
@@ -555,6 +567,7 @@ void TZetBattleScene::SetupActorCommands(int32_t heroId, int32_t x, int32_t y) {
 // Nested menus
 
 bool TZetBattleScene::ChooseMonsterTarget() {
+  const TMenuOpen open(MenuDepth);
   MonsterTargetWindow.Setup();
   if (Layout() == 1) {
     StatusWindow.Setup();
@@ -594,6 +607,7 @@ bool TZetBattleScene::ChooseMonsterTarget() {
 }
 
 bool TZetBattleScene::ChooseAllyTarget() {
+  const TMenuOpen open(MenuDepth);
   ResetTiming();
   AllyTargetWindow.Setup();
   if (Layout() == 1) {
@@ -659,6 +673,7 @@ bool TZetBattleScene::ChooseSkillTarget(int32_t skillId) {
 }
 
 bool TZetBattleScene::SkillMenu(int32_t commandId) {
+  const TMenuOpen open(MenuDepth);
   if (Actor == nullptr) return false;
   BattleMessageWindow.Hide();
   StatusWindow.Hide();
@@ -720,6 +735,7 @@ bool TZetBattleScene::ChooseItemTarget(int32_t itemId) {
 }
 
 bool TZetBattleScene::ItemMenu() {
+  const TMenuOpen open(MenuDepth);
   if (Actor == nullptr) return false;
   BattleMessageWindow.Hide();
   Actor->BuildBattleItemList();
@@ -1064,6 +1080,9 @@ void TZetBattleScene::Draw() {
     }
   }
 
+  // The screen's weather, in the screen's tint and flash.
+  if (ZetgScreen) ZetgScreen->DrawWeather(board);
+
   // Windows.
   StatusWindow.Paint();
   PartyCommandWindow.Paint();
@@ -1140,10 +1159,12 @@ void TZetBattleLinks::RelayoutParty() {
 void TZetBattleLinks::PartyShrank() {
   scene_.StatusWindow.Hide();
   scene_.StatusWindow.Setup();
-  if (TZetBattleScene::Layout() == 1) scene_.StatusWindow.X = 76;
-  if (scene_.CommandState == TZetBattleScene::kActorCommand) {
-    scene_.ActorCommandWindow.Hide();
+  if (TZetBattleScene::Layout() == 0) {
     scene_.SetCommandState(TZetBattleScene::kMemberSelect);
+    scene_.StatusWindow.SetCursorVisible(false);
+    scene_.PartyCommandWindow.Hide();
+  } else {
+    scene_.StatusWindow.X = 0;
   }
 }
 void TZetBattleLinks::LoadBattleGraphics(TZetgPlayerItem& hero) { hero.LoadBattleGraphics(); }

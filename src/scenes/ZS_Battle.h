@@ -225,6 +225,9 @@ class TZetBattleScene : public TZetScene {
   bool Running = true;
   bool CancelHeld = false;
 
+  // Nested menus (target, skill, item) open now; while one is, the status and
+  // actor command windows open no commands, so no second menu starts inside a choice.
+  int32_t MenuDepth = 0;
   // The result the last battle wrote (the field's script host hands it to the interpreter's escape check).
   uint8_t LastResult = 0;
   // The battle test runs this battle (its end goes to the game-over scene id).

@@ -161,8 +161,9 @@ void TZetBattleStatusWindow::Update() {
 
   scene->TickGauges();
   if (isStatus && scene->AllyTargetWindow.Ready()) scene->TickGauges();
-  // The ally target window runs only its own input steps: no commands open from it.
-  if (!isStatus) return;
+  // The ally target window runs only its own input steps, and no commands
+  // open while a menu's choice is running.
+  if (!isStatus || scene->MenuDepth > 0) return;
   MemberSteps();
 }
 
@@ -222,10 +223,26 @@ void TZetBattleStatusWindow::MemberSteps() {
 
 void TZetBattleStatusWindow::Paint() {
   if (!Visible() || MainDraw == nullptr || !MainDraw->Board) return;
+  TGlimmerBoard& board = *MainDraw->Board;
   const int32_t layout = Layout();
   const int32_t top = RowTop(), pitch = RowPitch();
   TZetSystemGraphic* graphic = SystemGraphic();
+  const bool translucent = TZetBattleScene::Translucent();
+  // The time gauge of member i in layouts 0 and 1.
+  const auto timeGauge = [&](int32_t i, bool strip) {
+    const TZetgPlayerItem* hero = Member(i);
+    if (graphic == nullptr || hero == nullptr) return;
+    const int32_t y = Y + top + i * pitch;
+    if (layout == 0)
+      graphic->DrawGauge(X + 176, y, hero->Gauge / 12000, 2);
+    else if (strip)
+      graphic->DrawStripGauge(X + 212, y, hero->Gauge / 12000, 2);
+    else
+      graphic->DrawGauge(X + 212, y, hero->Gauge / 12000, 2);
+  };
+
   if (layout < 2) {
+    // The rows are redrawn every 8 frames, so HP, SP and conditions follow the battle.
     if (FrameCounter % 8 == 0) {
       ContentSheet.Clear();
       ContentSheet.Transparent = true;
@@ -234,48 +251,45 @@ void TZetBattleStatusWindow::Paint() {
       DrawRows();
       for (int32_t i = 0; i < ItemCount; ++i) RedrawItem(i, CursorVisible && i == CursorIndex);
     }
-    // The frame, background and rows; the gauges go over them.
-    const int32_t arrowsFrame = FrameCounter;
-    FrameCounter = TZetWindow::kArrowBlinkFrames;  // an "off" frame: the base draws no arrows; they follow below
-    TZetWindow::Paint();
-    FrameCounter = arrowsFrame;
+    if (ScrollOffset != 0) ComposeScrolled();
+    const TRect dest = PaintRect();
+    if (dest.Height() > 0) {
+      if (BackingSheet.Width() > 0) board.StretchDraw(dest, BackingSheet, BackingSheet.BoundsRect());
+      // Translucent layout 1: the gauges lie under the frame and the text.
+      if (layout == 1 && translucent)
+        for (int32_t i = 0; i < PartySize(); ++i) timeGauge(i, false);
+      board.StretchDraw(dest, ComposedSheet, ComposedSheet.BoundsRect());
+    }
   }
-  if (graphic != nullptr && Ready()) {
+  if (graphic != nullptr) {
     for (int32_t i = 0; i < PartySize(); ++i) {
       const TZetgPlayerItem* hero = Member(i);
       if (hero == nullptr) continue;
-      const int32_t fill = hero->Gauge / 12000;
-      const int32_t y = Y + top + i * pitch;
-      if (layout == 0) {
-        graphic->DrawGauge(X + 176, y, fill, 2);
-      } else if (layout == 1) {
-        if (TZetBattleScene::Translucent())
-          graphic->DrawGauge(X + 212, y, fill, 2);
-        else
-          graphic->DrawStripGauge(X + 212, y, fill, 2);
-      } else {
-        const int32_t x = X + 80 * i;
-        if (ZetgPartyInfo) ZetgPartyInfo->DrawFace(i, x, Y + top + pitch);
-        const int32_t maxHp = hero->GetMaxHp(), maxSp = hero->GetMaxSp();
-        graphic->DrawGauge(x + 48, Y + top + pitch, maxHp > 0 ? static_cast<int32_t>(int64_t{hero->Hp} * 25 / maxHp) : 0,
-                           0);
-        const int32_t hp = hero->Hp;
-        graphic->DrawNumber(x + (hp >= 1000 ? 40 : hp >= 100 ? 48 : hp >= 10 ? 56 : 64), Y + top + pitch, hp);
-        graphic->DrawGauge(x + 48, Y + top + 2 * pitch,
-                           maxSp > 0 ? static_cast<int32_t>(int64_t{hero->Sp} * 25 / maxSp) : 0, 1);
-        const int32_t sp = hero->Sp;
-        graphic->DrawNumber(x + (sp >= 100 ? 48 : sp >= 10 ? 56 : 64), Y + top + 2 * pitch, sp);
-        graphic->DrawGauge(x + 48, Y + top + 3 * pitch, fill, 2);
+      if (layout == 0 || (layout == 1 && !translucent)) {
+        timeGauge(i, layout == 1);
+        continue;
       }
+      if (layout != 2) continue;
+      // Layout 2: no frame; four columns of 80 pixels with face, HP, SP and time.
+      const int32_t x = X + 80 * i;
+      if (ZetgPartyInfo) ZetgPartyInfo->DrawFace(i, x, Y + top + pitch);
+      const int32_t maxHp = hero->GetMaxHp(), maxSp = hero->GetMaxSp();
+      const int32_t hp = hero->Hp, sp = hero->Sp;
+      graphic->DrawGauge(x + 48, Y + top + pitch, maxHp > 0 ? static_cast<int32_t>(int64_t{hp} * 25 / maxHp) : 0, 0);
+      graphic->DrawNumber(x + (hp >= 1000 ? 40 : hp >= 100 ? 48 : hp >= 10 ? 56 : 64), Y + top + pitch, hp);
+      graphic->DrawGauge(x + 48, Y + top + 2 * pitch, maxSp > 0 ? static_cast<int32_t>(int64_t{sp} * 25 / maxSp) : 0,
+                         1);
+      graphic->DrawNumber(x + (sp >= 100 ? 48 : sp >= 10 ? 56 : 64), Y + top + 2 * pitch, sp);
+      graphic->DrawGauge(x + 48, Y + top + 3 * pitch, hero->Gauge / 12000, 2);
     }
-  }
-  if (graphic != nullptr && (FrameCounter / 20) % 2 == 0) {
-    if (TopRow > 0) graphic->DrawUpArrow(X + Width / 2 - 8, Y);
-    if (int64_t{TopRow} + PageRows < ItemCount) graphic->DrawDownArrow(X + Width / 2 - 8, Y + Height - 8);
-  }
-  if (graphic != nullptr && CursorVisible && InputEnabled) {
-    if (const TZetgPlayerItem* hero = Member(CursorIndex))
-      graphic->DrawActiveMemberMarker(hero->X, hero->Y - 40, FrameCounter);
+    if ((FrameCounter / kArrowBlinkFrames) % 2 == 0) {
+      if (TopRow > 0) graphic->DrawUpArrow(X + Width / 2 - 8, Y);
+      if (int64_t{TopRow} + PageRows < ItemCount) graphic->DrawDownArrow(X + Width / 2 - 8, Y + Height - 8);
+    }
+    if (CursorVisible && InputEnabled) {
+      if (const TZetgPlayerItem* hero = Member(CursorIndex))
+        graphic->DrawActiveMemberMarker(hero->X, hero->Y - 40, FrameCounter);
+    }
   }
 }
 
@@ -372,7 +386,8 @@ void TZetCommandWindow2::DrawItem(int32_t x, int32_t y, int32_t index) {
 void TZetCommandWindow2::Update() {
   TZetWindow::Update();
   TZetBattleScene* scene = BattleScene;
-  if (scene == nullptr || !Ready() || scene->CommandState != TZetBattleScene::kActorCommand) return;
+  if (scene == nullptr || !Ready() || scene->CommandState != TZetBattleScene::kActorCommand || scene->MenuDepth > 0)
+    return;
   TZetgPlayerItem* actor = scene->Actor;
   if (actor == nullptr || !actor->CanAct()) {
     SetCursorVisible(false);

@@ -121,7 +121,7 @@ bool TZetgBattleScripter::Update() {
     if (MessageShown && window != nullptr && window->Visible()) return true;
     MessageShown = false;
     if (KeyTiming) ++KeyTimeCounter;
-    if (!AnyMonsterAlive()) continue;
+    if (!AnyMonsterAlive()) return true;  // with every monster dead nothing runs
     if (!Execute()) return false;
   }
   return true;

@@ -308,11 +308,19 @@ TEST_F(BattleSceneTest, AHeroDroppedFromTheQueueActsAgainOnceItRecovers) {
   EXPECT_EQ(Hero(0).Gauge, 765);
 }
 
-TEST_F(BattleSceneTest, ALayoutZeroBattleLeavesTheTranslucentFlagOfTheDatabaseAlone) {
+TEST_F(BattleSceneTest, ALayoutZeroBattleTurnsTranslucencyOffForItselfOnly) {
   ZetBattle->Layout = 0;
   ZetBattle->TranslucentWindows = true;
-  world.SetInitialParty({});  // the battle ends at once
+  TZetBattleScene& scene = Start(false);
+  EXPECT_TRUE(ZetBattle->TranslucentWindows) << "a reset outside a battle changes nothing";
+  scene.Update();
+  EXPECT_FALSE(ZetBattle->TranslucentWindows);
+  scene.Reset();  // as at the end of a battle
+  EXPECT_TRUE(ZetBattle->TranslucentWindows);
+  // A battle that ends at once gives it back as well.
+  world.SetInitialParty({});
   Start();
+  EXPECT_NE(ZetgSystem->SceneId, 2);
   EXPECT_TRUE(ZetBattle->TranslucentWindows);
 }
 
@@ -386,6 +394,90 @@ TEST_F(BattleSceneTest, ATroopPageWaitingForAKeyDoesNotHoldTheBattle) {
   scene.RunBattleEvents(nullptr, 3);
   EXPECT_FALSE(ZetgBattleScripter->IsRunning());
   EXPECT_EQ(ZetgSystem->GetVariable(1), 5) << "the decision key answered the wait";
+}
+
+TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
+  ZetBattle->Commands.GetOrAdd(1)->Name = "Attack";  // kind 0
+  struct Case {
+    int key;
+    bool queued;
+  };
+  const Case cases[] = {{platform::vk::kReturn, true}, {platform::vk::kEscape, false}};
+  for (const Case& c : cases) {
+    stage.display.Script({});
+    TZetBattleScene& scene = Start();
+    Hero(0).CustomCommands = 1;
+    Hero(0).SetBattleCommand(0, 1);
+    ZeroGauges();
+    Hero(0).Gauge = kFull;
+    scene.ReadyQueue[0] = 0;
+    scene.Update();  // the queue's head gets its commands
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
+    ASSERT_TRUE(scene.ActorCommandWindow.InputEnabled);
+    // Decision on the attack row opens the monster choice; the key answers it.
+    std::vector<platform::HeadlessFrame> frames(10);
+    for (auto& f : frames) f.taps = {c.key};
+    stage.display.Script(frames);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_FALSE(scene.TargetSelecting);
+    if (c.queued) {
+      EXPECT_EQ(Hero(0).Action.TargetKind, 3);
+      EXPECT_EQ(Hero(0).Action.TargetIndex, 0);
+      EXPECT_EQ(scene.LastTargetKind, 3);
+      EXPECT_EQ(scene.LastActorId, Hero(0).ID);
+      EXPECT_EQ(Hero(0).LastCommandId, 1);
+      EXPECT_EQ(scene.ReadyQueue[0], -1);
+      EXPECT_EQ(Hero(0).Gauge, 0);
+      EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
+    } else {
+      EXPECT_EQ(scene.ReadyQueue[0], 0) << "a cancelled choice keeps the hero at the head of the queue";
+      EXPECT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
+      EXPECT_TRUE(scene.ActorCommandWindow.InputEnabled);
+    }
+  }
+}
+
+TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack) {
+  ZetBattle->Layout = 1;
+  struct Case {
+    int32_t row;
+    bool firstStrike;
+    uint8_t state;
+    bool autoBattle;
+  };
+  const Case cases[] = {
+      {0, false, TZetBattleScene::kMemberSelect, false},
+      {1, false, TZetBattleScene::kMemberSelect, true},
+      {2, false, TZetBattleScene::kPartyCommand, false},  // no escape without an advantage: the buzzer
+      {2, true, TZetBattleScene::kEscaping, false},
+  };
+  for (const Case& c : cases) {
+    TZetBattleScene& scene = Start(false);
+    scene.EscapeAllowed = true;
+    scene.FirstStrike = c.firstStrike;
+    scene.Update();
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand) << "layout 1 waits for the party command";
+    ASSERT_TRUE(scene.PartyCommandWindow.InputEnabled);
+    scene.PartyCommandWindow.SetIndex(c.row);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.CommandState, c.state) << "row " << c.row;
+    EXPECT_EQ(scene.AutoBattle, c.autoBattle) << "row " << c.row;
+    EXPECT_EQ(Hero(0).ActsAutomatically, c.autoBattle) << "row " << c.row;
+    if (c.state != TZetBattleScene::kMemberSelect) continue;
+    EXPECT_EQ(scene.StatusWindow.X, 0) << "the windows slid in";
+    // Cancel during member selection returns to the party command.
+    MainInput->Pressed = 0x20;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand);
+    EXPECT_EQ(scene.StatusWindow.X, 76);
+    EXPECT_TRUE(scene.PartyCommandWindow.InputEnabled);
+    EXPECT_FALSE(scene.StatusWindow.CancelRequest);
+  }
 }
 
 }  // namespace
