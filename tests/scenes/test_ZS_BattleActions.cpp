@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/ZD_Attrib.h"
+#include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
 #include "data/ZD_Status.h"
 #include "scenes/BattleActionFixtures.h"
@@ -23,20 +24,22 @@ class BattleActionsTest : public ::testing::Test, public BattleGame {};
 
 TEST_F(BattleActionsTest, HitRateNinetyMissesBelowDrawOneThousand) {
   // Hit rate 90 (bare hands), equal agility: a 10 % miss chance, so a draw of
-  // Random(10000) below 1000 misses. A target that cannot act is never missed.
+  // Random(10000) below 1000 misses. A target that cannot act is never
+  // missed; one that holds an always-evade condition always is.
   world.Condition(2).Restriction = 1;  // cannot act
+  world.Condition(3).AttacksMiss = true;
   Start();
   struct Case {
     int32_t draw;
-    bool stunned;
+    int32_t condition;  // held by the target; 0 none
     bool hits;
   };
-  for (const Case c : {Case{999, false, false}, Case{1000, false, true}, Case{0, true, true}}) {
-    SCOPED_TRACE(c.draw);
+  for (const Case c : {Case{999, 0, false}, Case{1000, 0, true}, Case{0, 2, true}, Case{9999, 3, false}}) {
+    SCOPED_TRACE(std::to_string(c.draw) + " " + std::to_string(c.condition));
     TZetgMonsterItem& target = Monster(0);
     target.Hp = 100;
-    target.States.assign(2, 0);
-    if (c.stunned) target.AddState(2);
+    target.States.assign(3, 0);
+    if (c.condition != 0) target.AddState(c.condition);
     const int evasions = Sounds(testing::kEvasionSound);
     random.Set({c.draw, 9999, kCentre, 0, 9});
     scene.ApplyAttack(Hero(1), target);
@@ -167,6 +170,86 @@ TEST_F(BattleActionsTest, AMonsterFleesUnlessTheBattleSurroundsIt) {
     EXPECT_EQ(monster.Present, condition == 3 ? 1 : 0);
     EXPECT_EQ(monster.Action.BasicKind, condition == 3 ? 7 : 6);
     EXPECT_EQ(Sounds(testing::kEscapeSound) - escapes, condition == 3 ? 0 : 1);
+  }
+}
+
+TEST_F(BattleActionsTest, HeldConditionsCountTurnsWearOffAndTakeHpEachTurn) {
+  TZetStatusItem& poison = world.Condition(2);
+  poison.MinTurns = 1;
+  poison.WearOffChance = 50;
+  poison.BattleHpPercent = 10;  // of 100
+  poison.BattleHpPoints = 2;
+  Start();
+  struct Case {
+    int32_t turns;  // held so far
+    int32_t draw;   // the wear-off roll, made only past the minimum turns
+    int32_t hp;
+    bool holds;
+    int32_t turnsAfter;
+    int32_t hpAfter;
+  };
+  for (const Case c : {Case{1, 0, 100, true, 2, 88}, Case{2, 49, 100, false, 0, 100}, Case{2, 50, 100, true, 3, 88},
+                       Case{1, 0, 5, true, 2, 1}}) {
+    SCOPED_TRACE(std::to_string(c.turns) + " " + std::to_string(c.draw) + " " + std::to_string(c.hp));
+    TZetgPlayerItem& hero = Hero(1);
+    hero.Hp = c.hp;
+    hero.SetStateCount(2);
+    hero.SetStateTurns(2, c.turns);
+    random.Set({c.draw});
+    scene.ProcessTurnStates(hero);
+    EXPECT_EQ(hero.HasState(2), c.holds);
+    EXPECT_EQ(hero.HeldTurns(2), c.turnsAfter);
+    EXPECT_EQ(hero.Hp, c.hpAfter);
+  }
+}
+
+TEST_F(BattleActionsTest, InflictionChanceIsScaledByTheTargetsRank) {
+  world.Condition(2).Name = "Sleep";  // rates A..E 100, 80, 60, 30, 0
+  Start();
+  struct Case {
+    bool hero;  // heroes default to rank C (60), monsters to rank B (80)
+    int32_t draw;
+    bool inflicted;
+  };
+  for (const Case c : {Case{true, 59, true}, Case{true, 60, false}, Case{false, 79, true}, Case{false, 80, false}}) {
+    SCOPED_TRACE(std::to_string(c.hero) + " " + std::to_string(c.draw));
+    TZetgUnitItem& target = c.hero ? static_cast<TZetgUnitItem&>(Hero(1)) : Monster(0);
+    target.States.assign(2, 0);
+    random.Set({c.draw});
+    EXPECT_EQ(scene.InflictState(target, 2, 100), c.inflicted);
+    EXPECT_EQ(target.HasState(2), c.inflicted);
+  }
+  // A condition already held counts as taking effect, without a roll.
+  Hero(1).AddState(2);
+  random.Set({99});
+  EXPECT_TRUE(scene.InflictState(Hero(1), 2, 0));
+  EXPECT_EQ(random.ranges.size(), 0u);
+}
+
+TEST_F(BattleActionsTest, MedicineHealsAndRevivesOnlyWhereItMay) {
+  TZetItemItem& medicine = world.Item(1);
+  testing::LoadFlags(medicine, 61, {1, 0}, 63, {1});  // usable by hero 1 only; cures death
+  medicine.Kind = TZetItemItem::kMedicine;
+  medicine.HpPercent = 50;
+  Start();
+  struct Case {
+    int32_t target;
+    bool dead;
+    bool deadOnly;
+    int32_t hpAfter;
+  };
+  for (const Case c : {Case{1, false, false, 60}, Case{1, false, true, 10}, Case{1, true, true, 50},
+                       Case{1, true, false, 50}, Case{2, false, false, 10}}) {
+    SCOPED_TRACE(std::to_string(c.target) + " " + std::to_string(c.dead) + " " + std::to_string(c.deadOnly));
+    medicine.DeadOnly = c.deadOnly;
+    TZetgPlayerItem& target = Hero(c.target);
+    target.States.assign(1, 0);
+    target.Hp = 10;
+    if (c.dead) target.AddState(1);
+    Hero(1).Action.ItemId = 1;
+    random.Set({});
+    scene.ApplyMedicine(Hero(1), target);
+    EXPECT_EQ(target.Hp, c.hpAfter);
   }
 }
 
