@@ -159,8 +159,8 @@ void TZetBattleStatusWindow::Update() {
     if (scene->CommandState != TZetBattleScene::kPartyCommand && CancelRequest) return;
   }
 
+  // Both windows tick: while the ally target window is open, the gauges run twice a frame.
   scene->TickGauges();
-  if (isStatus && scene->AllyTargetWindow.Ready()) scene->TickGauges();
   // The ally target window runs only its own input steps, and no commands
   // open while a menu's choice is running.
   if (!isStatus || scene->MenuDepth > 0) return;

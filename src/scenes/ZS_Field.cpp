@@ -339,8 +339,10 @@ void TZetFieldScene::CheckGameOver() {
 }
 
 void TZetFieldScene::FadeOutScene(uint8_t sceneId, double step) {
-  (void)sceneId;
-  FadeOut(step);
+  if (sceneId == kSceneBattle && BattleScene != nullptr)
+    BattleScene->FadeOut(step);
+  else
+    FadeOut(step);
 }
 
 void TZetFieldScene::SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t direction) {

@@ -278,6 +278,7 @@ TEST_F(BattleSceneTest, TheAllyTargetWindowOpensNoCommandsOfItsOwn) {
   scene.AllyTargetWindow.Setup();
   scene.AllyTargetWindow.SetInputEnabled(true);
   scene.AllyTargetWindow.Update();
+  EXPECT_EQ(Hero(1).Gauge, 765) << "the ally target window ticks the gauges too";
   EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
   EXPECT_FALSE(scene.ActorCommandWindow.InputEnabled);
   // The status window does open the queued member's commands (layout 0).
