@@ -90,6 +90,7 @@ class BattleGame {
   void Start() {
     world.NewGame();
     ZetgSystem->SceneId = 2;
+    scene.TroopId = 1;
     scene.InstallLinks();
     ZetgMonster->SetupTroop(1);
     ZetgPlayer->PrepareBattle();

@@ -318,6 +318,39 @@ TEST_F(BattleActionsTest, AHeroSkillOnAReflectingMonsterStrikesTheHero) {
   }
 }
 
+TEST_F(BattleActionsTest, AHeroSkillCostsSpButTheSameSkillFromAnItemDoesNot) {
+  FixedSkill(world, 1, 0, 30).SpCost = 5;
+  TZetItemItem& scroll = world.Item(1);
+  scroll.Kind = TZetItemItem::kSkillItem;
+  scroll.SkillID = 1;
+  scroll.Uses = 0;  // never used up
+  Start();
+  ZetgPartyInfo->AddItem(1, 1);
+  for (const bool fromItem : {false, true}) {
+    SCOPED_TRACE(fromItem);
+    TZetgPlayerItem& hero = Hero(1);
+    TZetgMonsterItem& monster = Monster(0);
+    hero.Sp = 20;
+    hero.Hp = 100;
+    monster.Hp = 100;
+    hero.Action.Reset();
+    hero.Action.Kind = fromItem ? TZetgUnitActItem::kItem : TZetgUnitActItem::kSkill;
+    hero.Action.SkillId = 1;
+    hero.Action.ItemId = 1;
+    hero.Action.TargetKind = 3;
+    hero.Action.TargetIndex = 0;
+    hero.QueueState = 1;
+    random.Set({});
+    ASSERT_TRUE(scene.ExecuteAction(hero));
+    // The hero's battle sprite carries the skill out and stands again.
+    for (int frame = 0; frame < 1000 && (hero.QueueState != 0 || hero.Pose != TZetgPlayerItem::kPoseStand); ++frame)
+      scene.UpdateFrame();
+    ASSERT_EQ(hero.Pose, TZetgPlayerItem::kPoseStand) << "the hero's action never finished";
+    EXPECT_EQ(monster.Hp, 70);
+    EXPECT_EQ(hero.Sp, fromItem ? 20 : 15);
+  }
+}
+
 TEST_F(BattleActionsTest, ANegativeAttributeRateHealsOnceAndAbsorbsNothing) {
   world.Attribute(1).RankRates[2] = -100;  // rank C, the heroes' default
   TZetSkillItem& skill = FixedSkill(world, 1, 0, 20, {}, {1});
