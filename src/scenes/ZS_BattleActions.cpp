@@ -894,7 +894,8 @@ bool TZetBattleScene::RaiseAttributeDefence(TZetgUnitItem& t, int32_t attribute,
 }
 
 void TZetBattleScene::ClearMessageLines() {
-  for (int32_t line = std::max(MessageLine, 0); line < 4; ++line) BattleMessageWindow.Lines[static_cast<size_t>(line)].clear();
+  for (int32_t line = std::max(MessageLine, 0); line < 4; ++line)
+    BattleMessageWindow.Lines[static_cast<size_t>(line)].clear();
 }
 
 void TZetBattleScene::AnnounceText(const std::string& text, int32_t minFrames, int32_t maxFrames) {

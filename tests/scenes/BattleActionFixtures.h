@@ -68,7 +68,8 @@ class BattleGame {
     death.Name = "Dead";
     death.Restriction = 1;
     death.Priority = 100;
-    for (int i = 0; i < TZetSystem::kSoundCount; ++i) ZetSystem->Sounds[static_cast<size_t>(i)].Name = "Sound" + std::to_string(i + 1);
+    for (int i = 0; i < TZetSystem::kSoundCount; ++i)
+      ZetSystem->Sounds[static_cast<size_t>(i)].Name = "Sound" + std::to_string(i + 1);
     ZetMonster->Resize(2);
     for (int id = 1; id <= 2; ++id) {
       TZetMonsterItem& m = *ZetMonster->Find(id);
