@@ -411,14 +411,18 @@ void TZetBattleScene::OpenPartyCommand() {
     PartyCommandWindow.TextTop = compact ? 2 : 8;
     PartyCommandWindow.LinePitch = compact ? 15 : 16;
     PartyCommandWindow.ItemCount = 3;
-    PartyCommandWindow.Refresh();
-    const int32_t top = PartyCommandWindow.TextTop, pitch = PartyCommandWindow.LinePitch;
-    PartyCommandWindow.DrawText(8, top, Vocab(&TZetVocabulary::Fight), 0, true);
-    PartyCommandWindow.DrawText(8, top + pitch, Vocab(&TZetVocabulary::Auto), 0, true);
-    PartyCommandWindow.DrawText(8, top + 2 * pitch, Vocab(&TZetVocabulary::Escape), CanPartyEscape() ? 0 : 3, true);
+    DrawPartyCommands();
     PartyCommandWindow.SetInputEnabled(true);
   }
   SetCommandState(kPartyCommand);
+}
+
+void TZetBattleScene::DrawPartyCommands() {
+  PartyCommandWindow.Refresh();
+  const int32_t top = PartyCommandWindow.TextTop, pitch = PartyCommandWindow.LinePitch;
+  PartyCommandWindow.DrawText(8, top, Vocab(&TZetVocabulary::Fight), 0, true);
+  PartyCommandWindow.DrawText(8, top + pitch, Vocab(&TZetVocabulary::Auto), 0, true);
+  PartyCommandWindow.DrawText(8, top + 2 * pitch, Vocab(&TZetVocabulary::Escape), CanPartyEscape() ? 0 : 3, true);
 }
 
 void TZetBattleScene::FightCommand() {
@@ -468,10 +472,7 @@ void TZetBattleScene::PartyCommandStep() {
 
 void TZetBattleScene::CancelToPartyCommand() {
   Play(&TZetgSystem::CancelSound);
-  if (PartyCommandWindow.Visible()) {
-    const int32_t top = PartyCommandWindow.TextTop, pitch = PartyCommandWindow.LinePitch;
-    PartyCommandWindow.DrawText(8, top + 2 * pitch, Vocab(&TZetVocabulary::Escape), CanPartyEscape() ? 0 : 3, true);
-  }
+  if (PartyCommandWindow.Visible()) DrawPartyCommands();
   StatusWindow.SetCursorVisible(false);
   if (Layout() == 2) ActorCommandWindow.Hide();
   SlideWindowsOut();
@@ -591,7 +592,11 @@ bool TZetBattleScene::ChooseMonsterTarget() {
       MonsterTargetWindow.Hide();
       return false;
     }
-    if ((pressed & kDecisionBit) != 0) {
+    // An empty list (the last monster fell meanwhile; the victory countdown
+    // runs) offers nothing to choose.
+    if ((pressed & kDecisionBit) != 0 && MonsterTargetWindow.SelectedMonster() < 0) {
+      Play(&TZetgSystem::BuzzerSound);
+    } else if ((pressed & kDecisionBit) != 0) {
       TargetSelecting = false;
       Play(&TZetgSystem::DecisionSound);
       if (Actor != nullptr) {

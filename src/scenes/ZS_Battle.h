@@ -126,6 +126,8 @@ class TZetBattleScene : public TZetScene {
   // --- The flow
   void StartBattle();
   void OpenPartyCommand();
+  // Fight, Auto and Escape (grey while the party cannot escape) into the party command window.
+  void DrawPartyCommands();
   void PartyCommandStep();
   void CancelToPartyCommand();
   void BeginMemberSelect();

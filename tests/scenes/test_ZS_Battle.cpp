@@ -401,11 +401,17 @@ TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
   ZetBattle->Commands.GetOrAdd(1)->Name = "Attack";  // kind 0
   struct Case {
     int key;
+    bool monstersFell;
     bool queued;
   };
-  const Case cases[] = {{platform::vk::kReturn, true}, {platform::vk::kEscape, false}};
+  const Case cases[] = {
+      {platform::vk::kReturn, false, true},
+      {platform::vk::kEscape, false, false},
+      {platform::vk::kReturn, true, false},  // nothing to choose: the victory comes first
+  };
   for (const Case& c : cases) {
     stage.display.Script({});
+    (*result_)[0] = 255;
     TZetBattleScene& scene = Start();
     Hero(0).CustomCommands = 1;
     Hero(0).SetBattleCommand(0, 1);
@@ -416,14 +422,19 @@ TEST_F(BattleSceneTest, TheAttackCommandChoosesAMonsterThenQueuesTheHero) {
     ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand);
     ASSERT_TRUE(scene.ActorCommandWindow.InputEnabled);
     // Decision on the attack row opens the monster choice; the key answers it.
-    std::vector<platform::HeadlessFrame> frames(10);
+    std::vector<platform::HeadlessFrame> frames(c.monstersFell ? 600 : 10);
     for (auto& f : frames) f.taps = {c.key};
     stage.display.Script(frames);
+    if (c.monstersFell)
+      for (int i = 0; i < 2; ++i) Monster(i).Hp = 0;
     MainInput->Pressed = 0x10;
     scene.Update();
     MainInput->Pressed = 0;
     EXPECT_FALSE(scene.TargetSelecting);
-    if (c.queued) {
+    if (c.monstersFell) {
+      EXPECT_EQ(Result(), TZetBattleScene::kResultVictory);
+      EXPECT_NE(Hero(0).LastCommandId, 1) << "no command was taken";
+    } else if (c.queued) {
       EXPECT_EQ(Hero(0).Action.TargetKind, 3);
       EXPECT_EQ(Hero(0).Action.TargetIndex, 0);
       EXPECT_EQ(scene.LastTargetKind, 3);
@@ -478,6 +489,83 @@ TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack)
     EXPECT_EQ(scene.StatusWindow.X, 76);
     EXPECT_TRUE(scene.PartyCommandWindow.InputEnabled);
     EXPECT_FALSE(scene.StatusWindow.CancelRequest);
+  }
+}
+
+TEST_F(BattleSceneTest, ATroopPageThatChoosesGameOverLeavesTheBattle) {
+  TZetBattleEventPageItem& page = *ZetMonGroup->Find(1)->Pages.ItemByIndex(0);
+  page.Trigger.Flags = TZetBattleEventTrigger::kSwitchA;
+  TZetEventScriptLine gameOver;
+  gameOver.Code = 12420;
+  page.Script = TZetEventScriptList();
+  page.Script.Add(gameOver);
+  page.Script.Add(TZetEventScriptLine{});
+  TZetBattleScene& scene = Start(false);
+  ZetgSystem->SetSwitch(1, 1);
+  scene.Update();  // the battle-start pages run at once
+  EXPECT_EQ(ZetgSystem->SceneId, 7);
+  EXPECT_FALSE(ZetgBattleScripter->IsRunning());
+  EXPECT_EQ(Result(), 255) << "game over by an event writes no battle result";
+}
+
+TEST_F(BattleSceneTest, CommandsWithoutATargetChoiceQueueTheirTargetKind) {
+  ZetBattle->Commands.GetOrAdd(1)->Kind = 1;  // skill
+  ZetBattle->Commands.GetOrAdd(2)->Kind = 3;  // defend
+  ZetBattle->Commands.GetOrAdd(3)->Kind = 4;  // item
+  TZetSkillItem& all = world.Skill(1);
+  all.Name = "Quake";
+  all.Scope = 1;  // all enemies
+  TZetSkillItem& self = world.Skill(2);
+  self.Name = "Focus";
+  self.Scope = 2;  // the user
+  TZetItemItem& tonic = world.Item(1);
+  tonic.Name = "Tonic";
+  tonic.Kind = TZetItemItem::kMedicine;
+  tonic.MedicineScope = 1;  // the whole party
+  struct Case {
+    int32_t command, skill;
+    uint8_t kind, basic, targetKind;
+    int32_t targetIndex;
+  };
+  const Case cases[] = {
+      {1, 1, TZetgUnitActItem::kSkill, 7, 4, 0},
+      {1, 2, TZetgUnitActItem::kSkill, 7, 1, 1},
+      {2, 0, TZetgUnitActItem::kBasic, 2, 0, 0},
+      {3, 0, TZetgUnitActItem::kItem, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    stage.display.Script({});
+    TZetBattleScene& scene = Start();
+    ZetgPartyInfo->AddItem(1, 1);
+    TZetgPlayerItem& hero = Hero(1);  // the second member: its own index is 1
+    hero.CustomCommands = 1;
+    hero.SetBattleCommand(0, c.command);
+    hero.SetBattleCommand(1, 0);
+    if (c.skill > 0) hero.LearnSkill(c.skill);
+    hero.Action.Reset();
+    ZeroGauges();
+    hero.Gauge = kFull;
+    scene.ReadyQueue[0] = 1;
+    scene.Update();
+    ASSERT_EQ(scene.CommandState, TZetBattleScene::kActorCommand) << "command " << c.command;
+    std::vector<platform::HeadlessFrame> frames(10);
+    for (auto& f : frames) f.taps = {platform::vk::kReturn};
+    stage.display.Script(frames);
+    MainInput->Pressed = 0x10;
+    scene.Update();
+    MainInput->Pressed = 0;
+    EXPECT_EQ(scene.ReadyQueue[0], -1) << "command " << c.command << " skill " << c.skill;
+    EXPECT_EQ(scene.LastActorId, hero.ID);
+    EXPECT_EQ(scene.LastTargetKind, c.targetKind) << "command " << c.command << " skill " << c.skill;
+    if (c.targetKind == 1) {
+      EXPECT_EQ(scene.LastTargetIndex, c.targetIndex);
+    }
+    if (c.skill > 0) {
+      EXPECT_EQ(hero.Action.SkillId, c.skill);
+    }
+    if (c.command == 3) {
+      EXPECT_EQ(hero.Action.ItemId, 1);
+    }
   }
 }
 
