@@ -173,6 +173,48 @@ TEST_F(BattleActionsTest, AMonsterFleesUnlessTheBattleSurroundsIt) {
   }
 }
 
+TEST_F(BattleActionsTest, AnAttackApproachesBesideItsMonsterOrStepsForward) {
+  TZetItemItem& sword = world.Item(1);
+  sword.Kind = TZetItemItem::kWeapon;
+  TZetItemItem::SetCBADataCount(sword.CBAData, 1);  // an entry for hero 1
+  Start();
+  TZetgPlayerItem& hero = Hero(1);
+  hero.SetEquipmentRaw(0, 1);
+  TZetgMonsterItem& monster = Monster(0);
+  monster.Picture().SetSize(40, 30);
+  monster.Y = 100;
+  struct Case {
+    int32_t movement;  // the weapon's move kind for the hero
+    uint8_t targetKind;
+    int32_t monsterX;
+    int32_t facing;  // 0 looks left, 1 right
+    int32_t moveKind, facingAfter, x, y;
+  };
+  // The hero's home is (250, 120).
+  for (const Case c : {Case{3, 3, 60, 0, 3, 0, 80, 100}, Case{3, 3, 60, 1, 3, 0, 80, 100},
+                       Case{3, 3, 300, 0, 3, 1, 280, 100}, Case{1, 3, 60, 0, 1, 0, 226, 120},
+                       Case{2, 3, 300, 0, 2, 1, 274, 120}, Case{3, 1, 60, 0, 0, 0, -1, -1}}) {
+    SCOPED_TRACE(std::to_string(c.movement) + " " + std::to_string(c.targetKind) + " " + std::to_string(c.monsterX) +
+                 " " + std::to_string(c.facing));
+    sword.CBAData.Find(1)->Movement = c.movement;
+    monster.X = c.monsterX;
+    hero.HomeX = 250;
+    hero.HomeY = 120;
+    hero.Facing = c.facing;
+    hero.MoveTargetX = hero.MoveTargetY = -1;
+    hero.ActionPhase = 0;
+    hero.Action.TargetKind = c.targetKind;
+    hero.Action.TargetIndex = 0;
+    scene.PrepareAttackPose(hero);
+    EXPECT_EQ(hero.Pose, TZetgPlayerItem::kPoseApproach);
+    EXPECT_EQ(hero.MoveKind, c.moveKind);
+    EXPECT_EQ(hero.Facing, c.facingAfter);
+    EXPECT_EQ(hero.MoveTargetX, c.x);
+    EXPECT_EQ(hero.MoveTargetY, c.y);
+    EXPECT_EQ(hero.TrailX3, 250);
+  }
+}
+
 TEST_F(BattleActionsTest, HeldConditionsCountTurnsWearOffAndTakeHpEachTurn) {
   TZetStatusItem& poison = world.Condition(2);
   poison.MinTurns = 1;
