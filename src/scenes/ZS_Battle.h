@@ -241,20 +241,88 @@ class TZetBattleScene : public TZetScene {
   TZetBattleLinks Links;
 
   // ---- Actions, effects and battle end (ZS_BattleActions.cpp, ZS_BattleEnd.cpp) ----
+  // One action of a battler; false keeps it at the head of the action queue.
   bool ExecuteAction(TZetgUnitItem& battler);
+  // Each held condition wears off or counts a turn with its HP and SP change.
+  void ProcessTurnStates(TZetgUnitItem& battler);
+  // A single target that died moves to the first living one; whether it lives.
   bool ValidateTarget(TZetgUnitItem& battler);
+  // Empties the battle message lines from MessageLine to the last.
   void ClearMessageLines();
+  void ExecuteBasicAction(TZetgUnitItem& battler);
+  // A hero's approach pose and its motion toward the target.
+  void PrepareAttackPose(TZetgUnitItem& battler);
+  void ExecuteAttack(TZetgUnitItem& battler);
+  // A monster's attack on one target (repeated by a double attack).
+  void AttackTarget(TZetgUnitItem& attacker, TZetgUnitItem& target);
+  // One strike of a hero's battle sprite.
   void ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target);
+  void ApplyActorAttack(TZetgPlayerItem& hero, TZetgUnitItem& target);
+  void ApplyAttack(TZetgUnitItem& attacker, TZetgUnitItem& target);
+  void SelfDestruct(TZetgMonsterItem& monster);
+  void EscapeAction(TZetgUnitItem& battler);
+  void UseSkill(TZetgUnitItem& battler);
+  // A skill used through an item without its own announcement.
+  void UseSkillSilently(TZetgUnitItem& battler);
+  // A monster's whole skill: animation, reflection and effects.
+  void ApplySkill(TZetgUnitItem& user);
+  // The three skill phases of a hero's battle sprite.
   void StartSkillAnimation(TZetgPlayerItem& hero);
   bool StartReflectedAnimation(TZetgPlayerItem& hero);
   void ApplySkillEffects(TZetgPlayerItem& hero);
+  // The skill's effects on one target; whether anything took effect.
+  bool ApplySkillToTarget(TZetgUnitItem& user, TZetgUnitItem& target);
+  void ExecuteTransform(TZetgMonsterItem& monster);
+  void UseItem(TZetgUnitItem& battler);
+  void ApplyMedicine(TZetgUnitItem& user, TZetgUnitItem& target);
+  // The primitive effects; each answers whether anything happened. Chances
+  // are percent; kind 1 SP, 2 attack, 3 defence, 4 spirit, 5 agility.
+  bool DamageHp(TZetgUnitItem& target, int32_t amount, int32_t chance, int32_t releaseTenths, int32_t popupTimer);
+  bool HealHp(TZetgUnitItem& target, int32_t amount, int32_t chance);
+  bool LowerParameter(TZetgUnitItem& target, int32_t kind, int32_t chance, int32_t amount);
+  bool RaiseParameter(TZetgUnitItem& target, int32_t kind, int32_t chance, int32_t amount);
+  bool AbsorbHp(TZetgUnitItem& user, TZetgUnitItem& target, int32_t chance, int32_t amount);
+  bool AbsorbSp(TZetgUnitItem& user, TZetgUnitItem& target, int32_t chance, int32_t amount);
+  bool InflictState(TZetgUnitItem& target, int32_t state, int32_t chance);
+  bool CureState(TZetgUnitItem& target, int32_t state, int32_t chance);
+  bool LowerAttributeDefence(TZetgUnitItem& target, int32_t attribute, int32_t chance);
+  bool RaiseAttributeDefence(TZetgUnitItem& target, int32_t attribute, int32_t chance);
+  void ShowMiss(TZetgUnitItem& target);
+  bool UnitDefeated(TZetgUnitItem& target);
+  void ReleaseStatesByDamage(TZetgUnitItem& target);
+
   void Victory();
   void Defeat();
   void ShowMessagePool();
   void BeginEscape();
   void FinishEscape();
   bool TryEscape();
+  // Writes the result, returns to the map or ends the game, and raises
+  // EZetBattleEnd; a call made while the battle is already ending only raises.
   [[noreturn]] void EndBattle(uint8_t result);
+  // The pooled lines of a victory: the victory text, the experience, the gold
+  // and each dropped item.
+  static std::vector<std::string> VictoryLines(int32_t exp, int32_t gold, const std::vector<int32_t>& drops);
+  // Whether a defeat goes to the game-over scene.
+  static bool DefeatEndsGame(bool eventBattle, int32_t defeatContinuesSetting, bool defeatContinues);
+  // EndBattle runs.
+  bool EndingBattle = false;
+
+ private:
+  // Shows a text on line 0 of the battle message window for a skippable while, then hides it.
+  void AnnounceText(const std::string& text, int32_t minFrames, int32_t maxFrames);
+  void PlayAttackAnimation(TZetgUnitItem& attacker);
+  // The hit of a normal attack; `actor` for a hero's battle sprite.
+  void Strike(TZetgUnitItem& attacker, TZetgUnitItem& target, bool actor);
+  void BeginSkill(TZetgUnitItem& battler, bool announce);
+  // Where a skill's animation plays for the user's target kind.
+  static int32_t SkillAnimationTarget(const TZetgUnitItem& user, bool& partySide);
+  // A revival skill on allies needs no living target; others validate it.
+  bool SkillTargetStands(TZetgUnitItem& user, int32_t skillId);
+  static uint8_t ReflectedKind(uint8_t kind);
+  void ApplySkillToTargets(TZetgUnitItem& user, uint8_t kind);
+
+ public:
   // ---- End of actions, effects and battle end ----
 
  private:

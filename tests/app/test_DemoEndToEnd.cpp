@@ -36,6 +36,7 @@
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "scenes/ZS_Base.h"
+#include "scenes/ZS_Battle.h"
 #include "scenes/GameWindows.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_Menu.h"
@@ -45,9 +46,11 @@
 #include "scenes/ZS_Title.h"
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
+#include "data/ZD_Monster.h"
 #include "graphics/GR_ChipSet.h"
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
+#include "world/ZGD_Monster.h"
 #include "world/ZGD_Party.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
@@ -1217,6 +1220,101 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
                                                  "before the merchant", "shop", "left the shop", "deal"}));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(display.Messages().empty());
+}
+
+// The demo's battles played headless through the program's frame loop: the
+// guard's practice battle (an event battle whose defeat continues) and a
+// meadow encounter (a random battle whose defeat ends the game), each won
+// and lost. Enter is tapped every few frames throughout: it takes the first
+// choice, Fight, Attack and the first target, and closes every message.
+struct BattleRun {
+  bool fromEvent = false;
+  bool lose = false;
+  bool sawBattle = false;
+  bool ended = false;
+  uint8_t result = 255;
+  int sceneAfter = -1;
+  int32_t goldGained = 0;
+};
+
+// No battle of the demo, won or lost, comes near this many frames.
+constexpr int kBattleFrames = 20000;
+
+void PlayDemoBattle(BattleRun& run) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  TitleState title;
+  bool busy = false, started = false;
+  int32_t goldBefore = 0;
+  RunDemoHeadless(
+      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
+      [&] {
+        if (busy || run.ended) return;
+        busy = true;
+        if (display.FrameWaits() % 4 == 0) display.Tap(vk::kReturn);
+        const int scene = CurrentSceneId();
+        if (!started && scene == kFieldSceneId && FieldScene->Started && !ZetgScripter->IsRunning()) {
+          started = true;
+          // Battles take longer than the walks: room for a few thousand frames more.
+          display.SetFrameCap(display.FrameWaits() + kBattleFrames);
+          goldBefore = ZetgPartyInfo->Gold;
+          if (run.lose) {
+            // Quick, hard-hitting monsters that outlast heroes at 1 HP.
+            for (int i = 0; i < ZetMonster->Count(); ++i) {
+              TZetMonsterItem* monster = ZetMonster->ItemByIndex(i);
+              monster->Attack = 999;
+              monster->Agility = 999;
+              monster->MaxHp = 9999;
+            }
+            for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 1;
+          }
+          if (run.fromEvent) {
+            for (int i = 0; i < CurrentMap->Events.Count(); ++i) {
+              TZetEventItem* event = CurrentMap->Events.ItemByIndex(i);
+              if (event->Name == "Guard") ZetgScripter->StartScript(event->ID, event->Pages.ItemByIndex(0)->Script);
+            }
+          } else {
+            TZetgEncounterSetup setup;
+            setup.TroopId = 1;
+            setup.BackgroundName = "Field";
+            FieldScene->StartEncounter(setup);
+          }
+        }
+        if (scene == 2) run.sawBattle = true;
+        const bool backOnMap = scene == kFieldSceneId && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
+        if (run.sawBattle && scene != 2 && (backOnMap || scene == 7)) {
+          run.ended = true;
+          run.result = BattleScene->LastResult;
+          run.sceneAfter = scene;
+          run.goldGained = ZetgPartyInfo->Gold - goldBefore;
+          display.PostQuit();
+        }
+        busy = false;
+      });
+}
+
+TEST(DemoEndToEnd, HeadlessBattlesFromTheGuardAndTheMeadowAreWonAndLost) {
+  struct Case {
+    bool fromEvent;
+    bool lose;
+    uint8_t result;
+    int sceneAfter;  // an event battle's defeat continues; a random battle's ends the game
+  };
+  for (const Case c : {Case{true, false, 0, kFieldSceneId}, Case{true, true, 2, kFieldSceneId},
+                       Case{false, false, 0, kFieldSceneId}, Case{false, true, 2, 7}}) {
+    SCOPED_TRACE(std::string(c.fromEvent ? "guard" : "meadow") + (c.lose ? " lost" : " won"));
+    BattleRun run;
+    run.fromEvent = c.fromEvent;
+    run.lose = c.lose;
+    PlayDemoBattle(run);
+    ASSERT_TRUE(run.sawBattle) << "no battle began";
+    ASSERT_TRUE(run.ended) << "the battle never ended";
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.sceneAfter, c.sceneAfter);
+    // Two slimes give 6 gold each.
+    EXPECT_EQ(run.goldGained, c.lose ? 0 : 12);
+  }
 }
 
 }  // namespace
