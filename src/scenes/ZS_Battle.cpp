@@ -93,6 +93,8 @@ TZetBattleScene::TZetBattleScene()
       BackgroundLayer2(std::make_unique<TZetgPanorama>()),
       Links(*this) {
   StatusWindow.CustomInputFlag = true;
+  // The backdrop takes the size of its picture (drawn 320 wide, its own height).
+  BackdropSheet->AutoSize = true;
   Reset();
 }
 
@@ -166,6 +168,7 @@ void TZetBattleScene::InstallLinks() {
   ZetgWorld.Battle = &Links;
   ZetgWorld.BattleActions = &Links;
   ZetgWorld.BattleParty = &Links;
+  ZetgWorld.BattleControl = &Links;
   linksInstalled_ = true;
 }
 
@@ -176,6 +179,7 @@ void TZetBattleScene::RemoveLinks() {
   if (ZetgWorld.Battle == &Links) ZetgWorld.Battle = savedLinks_.Battle;
   if (ZetgWorld.BattleActions == &Links) ZetgWorld.BattleActions = savedLinks_.BattleActions;
   if (ZetgWorld.BattleParty == &Links) ZetgWorld.BattleParty = savedLinks_.BattleParty;
+  if (ZetgWorld.BattleControl == &Links) ZetgWorld.BattleControl = savedLinks_.BattleControl;
   linksInstalled_ = false;
 }
 
@@ -1173,5 +1177,18 @@ void TZetBattleLinks::PartyShrank() {
   }
 }
 void TZetBattleLinks::LoadBattleGraphics(TZetgPlayerItem& hero) { hero.LoadBattleGraphics(); }
+
+void TZetBattleLinks::SetEscapeChance(int32_t percent) { scene_.EscapeChance = percent; }
+void TZetBattleLinks::ClearRunning() { scene_.Running = false; }
+void TZetBattleLinks::EscapeAction(TZetgUnitItem& battler) { scene_.EscapeAction(battler); }
+void TZetBattleLinks::ChangeBackground(const std::string& name) {
+  scene_.BackdropName = name;
+  scene_.TerrainId = 0;
+  scene_.LoadBackground();
+}
+void TZetBattleLinks::AbortBattle() { scene_.AbortBattle(); }
+int32_t TZetBattleLinks::LastTargetKind() const { return scene_.LastTargetKind; }
+int32_t TZetBattleLinks::LastTargetIndex() const { return scene_.LastTargetIndex; }
+int32_t TZetBattleLinks::LastActorId() const { return scene_.LastActorId; }
 
 }  // namespace kestrel

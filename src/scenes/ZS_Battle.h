@@ -34,7 +34,8 @@ class EZetBattleEnd : public Exception {
 // The hooks the live world calls while a battle runs; each forwards to the scene.
 class TZetBattleLinks : public TZetgBattleContext,
                         public TZetgBattleActions,
-                        public TZetgBattleParty {
+                        public TZetgBattleParty,
+                        public TZetgBattleControl {
  public:
   explicit TZetBattleLinks(TZetBattleScene& scene) : scene_(scene) {}
 
@@ -50,6 +51,7 @@ class TZetBattleLinks : public TZetgBattleContext,
   bool InterpreterWaiting() const override;
   int32_t EndPhase() const override;
   bool AutoBattle() const override;
+  // The set-up's EscapeAllowed: the heroes' escape walk and the forced-flight command ask the same.
   bool EscapeAllowed() const override;
   void RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) override;
   void ActorAttackTarget(TZetgPlayerItem& hero, TZetgUnitItem& target) override;
@@ -64,6 +66,16 @@ class TZetBattleLinks : public TZetgBattleContext,
   void RelayoutParty() override;
   void PartyShrank() override;
   void LoadBattleGraphics(TZetgPlayerItem& hero) override;
+
+  // --- The battle event commands
+  void SetEscapeChance(int32_t percent) override;
+  void ClearRunning() override;
+  void EscapeAction(TZetgUnitItem& battler) override;
+  void ChangeBackground(const std::string& name) override;
+  void AbortBattle() override;
+  int32_t LastTargetKind() const override;
+  int32_t LastTargetIndex() const override;
+  int32_t LastActorId() const override;
 
  private:
   TZetBattleScene& scene_;

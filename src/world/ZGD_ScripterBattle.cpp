@@ -4,8 +4,11 @@
 // battle, forced flight, combos, class and battle-command changes.
 //
 // Commands that only change battlers use the battler rules directly; what
-// needs the running battle scene goes through ZetgWorld.BattleControl, which
-// is set only while a battle runs.
+// needs the running battle scene (escape chance and flight, the backdrop, the
+// abort, the last hero command for the battle branches) goes through
+// ZetgWorld.BattleControl: the battle scene installs it when a battle starts
+// and removes it when the battle is reset at its end. Without it (no battle
+// runs) those commands do nothing.
 #include <algorithm>
 #include <cstdint>
 
