@@ -349,6 +349,8 @@ void SetUpBattleTestParty() {
 void StartBattleTest() {
   SetSceneId(kSceneBattle);
   BattleScene->EscapeAllowed = true;
+  // Its end goes to the game-over scene id, which ends the frame loop.
+  BattleScene->BattleTest = true;
   const auto argument = [](size_t index) { return GameMainForm ? GameMainForm->ParamStr(index) : std::string(); };
   try {
     int32_t troopId = 0, formation = 0, condition = 0, terrainId = 0;

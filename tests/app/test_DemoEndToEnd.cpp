@@ -1317,5 +1317,85 @@ TEST(DemoEndToEnd, HeadlessBattlesFromTheGuardAndTheMeadowAreWonAndLost) {
   }
 }
 
+// The battle test of the demo's troop 1 played headless: the program starts
+// straight in the battle with the system record's test party, and the end of
+// the battle, won (Enter taps) or lost, ends the program by itself.
+struct BattleTestRun {
+  bool lose = false;
+  int status = -1;
+  bool sawBattle = false;
+  int32_t members = 0, level = 0, weapon = 0, potions = 0;
+  std::string music;
+  uint8_t result = 255;
+  int endingFrames = 0;         // frames shown after the battle ended
+  bool mapShown = false;        // a frame of the map after the battle began
+};
+
+void PlayBattleTest(BattleTestRun& run) {
+  ScopedMidiOut silent(Silent);
+  DemoFolder demo;
+  ObservedDisplay display;
+  display.SetFrameCap(kBattleFrames);
+  bool busy = false;
+  display.OnFrameWait = [&] {
+    if (busy) return;
+    busy = true;
+    if (display.FrameWaits() % 4 == 0) display.Tap(vk::kReturn);
+    if (run.lose && display.FrameWaits() == 1) {
+      // Quick, hard-hitting monsters that outlast the heroes (set before the troop is).
+      for (int i = 0; i < ZetMonster->Count(); ++i) {
+        TZetMonsterItem* monster = ZetMonster->ItemByIndex(i);
+        monster->Attack = 999;
+        monster->Agility = 999;
+        monster->MaxHp = 9999;
+      }
+    }
+    if (CurrentSceneId() != 2) {
+      run.mapShown = run.mapShown || (run.sawBattle && CurrentSceneId() == kFieldSceneId);
+    } else if (!run.sawBattle) {
+      run.sawBattle = true;
+      run.members = ZetgPartyInfo->MemberCount();
+      run.level = ZetgPartyInfo->Member(0)->Level();
+      run.weapon = ZetgPartyInfo->Member(0)->EquipmentAt(0);
+      run.potions = ZetgPartyInfo->ItemCount(1);
+      run.music = ZetgSystem->CurrentMusic.Name;
+      if (run.lose)
+        for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 1;
+    } else if (BattleScene->EndPhase == TZetBattleScene::kEnded) {
+      ++run.endingFrames;
+      run.result = BattleScene->LastResult;
+    }
+    busy = false;
+  };
+  platform::SetActiveDisplay(&display);
+  run.status = RunGameMain({demo.Program(), "BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
+  platform::SetActiveDisplay(nullptr);
+  display.OnFrameWait = nullptr;
+  EXPECT_TRUE(display.Messages().empty()) << display.Messages().front();
+}
+
+TEST(DemoEndToEnd, HeadlessBattleTestOfTroop1EndsTheProgramWonOrLost) {
+  for (const bool lose : {false, true}) {
+    SCOPED_TRACE(lose ? "lost" : "won");
+    BattleTestRun run;
+    run.lose = lose;
+    PlayBattleTest(run);
+    EXPECT_EQ(run.status, 0) << "the form closed by itself";
+    ASSERT_TRUE(run.sawBattle);
+    // The test party: three heroes at level 5 with their equipment, 99 of
+    // every item usable in battle, the battle music.
+    EXPECT_EQ(run.members, 3);
+    EXPECT_EQ(run.level, 5);
+    EXPECT_EQ(run.weapon, 3);
+    EXPECT_EQ(run.potions, 99);
+    EXPECT_EQ(run.music, "Battle");
+    EXPECT_EQ(run.result, lose ? TZetBattleScene::kResultDefeat : TZetBattleScene::kResultVictory);
+    // A battle test goes back to no map: 30 more battle frames, then the
+    // game-over scene id ends the frame loop.
+    EXPECT_EQ(run.endingFrames, 30);
+    EXPECT_FALSE(run.mapShown);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
