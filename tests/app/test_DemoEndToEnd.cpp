@@ -1235,6 +1235,7 @@ struct BattleRun {
   uint8_t result = 255;
   int sceneAfter = -1;
   int32_t goldGained = 0;
+  std::vector<std::string> linesAfter;  // message lines shown on the map after the battle
 };
 
 // No battle of the demo, won or lost, comes near this many frames.
@@ -1282,6 +1283,9 @@ void PlayDemoBattle(BattleRun& run) {
           }
         }
         if (scene == 2) run.sawBattle = true;
+        if (run.sawBattle && scene == kFieldSceneId && MessageWindow->Visible() && !MessageWindow->Lines.empty() &&
+            (run.linesAfter.empty() || run.linesAfter.back() != MessageWindow->Lines.front()))
+          run.linesAfter.push_back(MessageWindow->Lines.front());
         const bool backOnMap = scene == kFieldSceneId && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
         if (run.sawBattle && scene != 2 && (backOnMap || scene == 7)) {
           run.ended = true;
@@ -1314,6 +1318,10 @@ TEST(DemoEndToEnd, HeadlessBattlesFromTheGuardAndTheMeadowAreWonAndLost) {
     EXPECT_EQ(run.sceneAfter, c.sceneAfter);
     // Two slimes give 6 gold each.
     EXPECT_EQ(run.goldGained, c.lose ? 0 : 12);
+    // The guard's result cases answer the battle's result.
+    if (c.fromEvent) {
+      EXPECT_EQ(run.linesAfter, std::vector<std::string>{c.lose ? "Rest at the inn, friend." : "Well fought!"});
+    }
   }
 }
 
