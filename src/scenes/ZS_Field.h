@@ -63,8 +63,6 @@ class TZetFieldScene : public TZetScene,
   // Draw the next frame even when the display lags (set while the message
   // window closes; cleared by Draw).
   bool ForceDraw = false;
-  // True once a battle was asked for and reported as not built.
-  bool BattleReported = false;
 
  private:
   void DrawTiles(bool starPass);

@@ -217,7 +217,8 @@ class TZetgBattleActions {
   virtual int32_t EndPhase() const { return 0; }
   // The party fights automatically this battle.
   virtual bool AutoBattle() const { return false; }
-  // The party may flee now (escaping heroes walk off).
+  // The battle's set-up allows escaping (escaping heroes walk off only then);
+  // the same answer as the battle control's.
   virtual bool EscapeAllowed() const { return false; }
   // Runs the battle event pages of a timing (2: after a hero's action).
   virtual void RunBattleEvents(TZetgPlayerItem& hero, int32_t timing) { (void)hero, (void)timing; }

@@ -333,6 +333,7 @@ TEST_F(BattleCommandTest, TheMapsBattleCommandTakesTheResultOfAnEndedOrFledBattl
     ASSERT_EQ(ZetgSystem->SceneId, 2) << "the battle command started a battle";
     RunBattle();
     ASSERT_EQ(ZetgSystem->SceneId, 0) << "the battle ended";
+    EXPECT_EQ(ZetgWorld.BattleControl, nullptr) << "the commands reach no battle on the map";
     for (int frame = 0; frame < 10 && ZetgScripter->IsRunning(); ++frame) ZetgScripter->Update();
     EXPECT_FALSE(ZetgScripter->IsRunning());
     EXPECT_EQ(ZetgSystem->GetVariable(2), c.caseRun);
