@@ -122,7 +122,7 @@ void TZetBattleScene::Reset() {
   ReadyQueue.fill(-1);
   Started = false;
   CommandState = kPartyCommand;
-  if (BackdropSheet) BackdropSheet->Clear();
+  if (BackdropSheet) BackdropSheet->FreeImage();
   StatusWindow.Hide();
   PartyCommandWindow.Hide();
   ActorCommandWindow.Hide();
