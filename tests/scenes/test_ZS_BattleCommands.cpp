@@ -170,7 +170,8 @@ TEST_F(BattleCommandTest, ForcedFlightOfThePartyOrTheMonsters) {
 TEST_F(BattleCommandTest, ThePartysFlightStopsTheMonstersFromActing) {
   Page().Script = Script({{1006, 0, {0, 0, 0}}});
   scene.EscapeAllowed = true;
-  // The escape waits for the heroes' escape walk: stop the battle before it ends.
+  // The battle's start alone: its page makes the party flee, but the frame
+  // that would finish the escape does not run.
   world.NewGame();
   ZetgSystem->SceneId = 2;
   scene.TroopId = 1;
