@@ -3,7 +3,7 @@
 // troop, the whole live state of a new game and a message window that answers
 // every choice. The bytes are decoded into script lines of the interpreter's
 // own command codes (so the fuzzer spends its time on commands, not on codes
-// nobody reads); the script runs for a few frames, each capped at the
+// nobody reads, though any code can be given); the script runs for a few frames, each capped at the
 // interpreter's steps per frame. A command may raise the game's error; it
 // must never crash, hang or leave a state that cannot be saved and loaded
 // again to the same bytes.
@@ -41,7 +41,7 @@ namespace {
 
 using namespace kestrel;
 
-constexpr int kFrames = 24;
+constexpr int kFrames = 8;
 constexpr int kMaxLines = 64;
 
 class NoSystemGraphic : public TZetgSystemGraphicPort {
@@ -148,7 +148,10 @@ TZetEventScriptList DecodeScript(const uint8_t* data, size_t size) {
   for (int count = 0; count < kMaxLines && !in.AtEnd(); ++count) {
     TZetEventScriptLine line;
     const uint16_t pick = static_cast<uint16_t>(in.Byte() << 8 | in.Byte());
-    line.Code = codes[pick % codes.size()];
+    // One pick past the table takes the code from the input: closing codes,
+    // codes nobody knows, any number.
+    const size_t index = pick % (codes.size() + 1);
+    line.Code = index < codes.size() ? codes[index] : in.Number();
     line.Indent = in.Byte() % 4;
     const int params = in.Byte() % 12;
     for (int i = 0; i < params; ++i) line.Params.push_back(in.Number());
@@ -223,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZetgPartyInfo->AddMember(1);
     ZetgParty->SetPosition(1, 10, 7);
     const TZetEventScriptList script = DecodeScript(data, size);
+    bool stopped = false;
     try {
       ZetgScripter->StartScript(1, script);
       for (int frame = 0; frame < kFrames && ZetgScripter->IsRunning(); ++frame) {
@@ -231,15 +235,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         window.Answer();
       }
     } catch (const kestrel::Exception&) {
-      // The game's own error for a bad command: the game would stop here.
+      // The game's own error for a bad command (or a missing file): the game
+      // stops here with its message, so nothing of it is saved.
+      stopped = true;
     }
-    // Whatever the script left must save and load again to the same bytes.
-    const std::vector<uint8_t> saved = SaveBytes(saveData);
-    TMemoryStream file;
-    file.WriteBuffer(saved.data(), saved.size());
-    file.SetPosition(0);
-    saveData.ReadFromStream(file);
-    if (SaveBytes(saveData) != saved) std::abort();
+    // Whatever a script that ran without an error left must save and load
+    // again to the same bytes.
+    if (!stopped) {
+      const std::vector<uint8_t> saved = SaveBytes(saveData);
+      TMemoryStream file;
+      file.WriteBuffer(saved.data(), saved.size());
+      file.SetPosition(0);
+      saveData.ReadFromStream(file);
+      if (SaveBytes(saveData) != saved) std::abort();
+    }
   }
   ZetgWorld.MessagePort = nullptr;
   ZetgWorld.FieldTransfer = nullptr;

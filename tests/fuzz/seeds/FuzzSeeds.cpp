@@ -267,21 +267,23 @@ Bytes EncodeScript(const std::vector<ScriptLine>& lines) {
   const std::vector<int32_t>& codes = EventCommandCodes();
   Bytes bytes;
   for (const ScriptLine& line : lines) {
-    size_t index = 0;
-    while (index < codes.size() && codes[index] != line.code) ++index;
-    if (index == codes.size()) throw std::runtime_error("no command " + std::to_string(line.code));
-    bytes.push_back(static_cast<uint8_t>(index >> 8));
-    bytes.push_back(static_cast<uint8_t>(index));
-    bytes.push_back(static_cast<uint8_t>(line.indent));
-    bytes.push_back(static_cast<uint8_t>(line.params.size()));
-    for (int32_t value : line.params) {
+    const auto pushNumber = [&bytes](int32_t value) {
       if (value >= -64 && value <= 175) {
         bytes.push_back(static_cast<uint8_t>(value + 64));
       } else {
         bytes.push_back(0xF0);
         for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
       }
-    }
+    };
+    // A code outside the table (a closing code) follows the pick past its end.
+    size_t index = 0;
+    while (index < codes.size() && codes[index] != line.code) ++index;
+    bytes.push_back(static_cast<uint8_t>(index >> 8));
+    bytes.push_back(static_cast<uint8_t>(index));
+    if (index == codes.size()) pushNumber(line.code);
+    bytes.push_back(static_cast<uint8_t>(line.indent));
+    bytes.push_back(static_cast<uint8_t>(line.params.size()));
+    for (int32_t value : line.params) pushNumber(value);
     bytes.push_back(static_cast<uint8_t>(line.text.size()));
     bytes.insert(bytes.end(), line.text.begin(), line.text.end());
   }
