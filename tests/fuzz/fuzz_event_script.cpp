@@ -207,21 +207,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameFolder = GameFolderOnce();
   SetDateTimeSource(FixedDateTime);
   RandomSeed(static_cast<uint32_t>(size));
-  TZetDataBase database;
+  // The database, the map and the live game live for the process; each input
+  // starts from a new game, as the reset to the title does (building the live
+  // state is most of an input's cost).
+  static TZetDataBase& database = *new TZetDataBase();
+  static TZetMap& current = *new TZetMap(0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>());
+  static TZetgSaveData& saveData = *new TZetgSaveData(std::make_unique<NoSystemGraphic>());
+  (void)database;
   ZetPlayer->GetOrAdd(1)->Name = "Hero";
   ZetItem->GetOrAdd(1)->Name = "Potion";
   ZetSkill->GetOrAdd(1)->Name = "Heal";
   ZetMonster->GetOrAdd(1)->Name = "Slime";
   ZetMonGroup->GetOrAdd(1);
   ZetChipSet->GetOrAdd(1);
-  TZetMap current(0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>());
   CurrentMap = &current;
   AnsweringWindow window;
   Transfer transfer;
   ZetgWorld.MessagePort = &window;
   ZetgWorld.FieldTransfer = &transfer;
   {
-    TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+    saveData.HeaderOnly = false;
     saveData.ClearAll();
     ZetgPartyInfo->AddMember(1);
     ZetgParty->SetPosition(1, 10, 7);

@@ -2,8 +2,8 @@
 // read, from a stream or through a slot's file (`Load`, `LoadHeader`). A load
 // that fails must leave the running game exactly as it was; a header read
 // must never change anything but the header; a load that succeeds must save
-// and load again to the same bytes. Every input starts from a fresh running
-// game, so no input depends on the ones before it.
+// and load again to the same bytes. Every input starts from a new game with
+// a switch and a variable set, so no input depends on the ones before it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -118,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Face names from the input are looked up in a game folder without faces.
   GameFolder = throughSlot ? SlotFolder() : "/nonexistent/kestrel-fuzz-save/";
   SetDateTimeSource(FixedDateTime);
-  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  // One live game for the process, set back to a new game for each input as
+  // the reset to the title does: building the live state is most of an input's cost.
+  static TZetgSaveData& saveData = *new TZetgSaveData(std::make_unique<NoSystemGraphic>());
+  saveData.HeaderOnly = false;
+  saveData.ClearAll();
   SetUpRunningGame();
   const std::vector<uint8_t> running = SaveBytes(saveData);
 
