@@ -53,6 +53,21 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The anonymous part of the resident set in KiB (the heap and the stacks).
+long AnonymousKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "RssAnon:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
 // Seeded random play: arrows held for a while, the other keys tapped, now
 // and then a reset to the title (F12) or a switch of the window mode.
 class RandomPlayer {
@@ -151,6 +166,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
     long kb;
   };
   std::vector<Sample> samples{{0.0, ResidentKb()}};
+  long peakAnonymousKb = AnonymousKb();
   int runs = 0;
   constexpr char kNotYet[] = "is not supported yet";
   std::map<std::string, int> notBuiltYet;
@@ -169,6 +185,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
       const double now = elapsed();
       if (now >= static_cast<double>(samples.size()) * static_cast<double>(sampleSeconds) && now < seconds)
         samples.push_back({now, ResidentKb()});
+      peakAnonymousKb = std::max(peakAnonymousKb, AnonymousKb());
       if (now >= seconds && !quitPosted) {
         quitPosted = true;
         timeUp = true;
@@ -218,6 +235,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
   for (const Sample& sample : samples) std::printf(" %.0f:%ld", sample.at, sample.kb);
   for (const auto& [message, count] : notBuiltYet)
     std::printf("\nsoak: %d runs ended at a part not built yet: %s", count, message.c_str());
+  std::printf("\nsoak: peak anonymous memory (sampled every 64 frames): %ld KiB", peakAnonymousKb);
   std::printf("\nsoak: growth over the second half (from %.0f s): %ld KiB\n", half->at, growth);
   if (maxGrowthKb > 0) {
     EXPECT_LE(growth, maxGrowthKb) << "resident memory grew over the second half of the soak";
