@@ -55,6 +55,9 @@ int32_t DrawFromHarness(int32_t n, void*) {
   return range(gGenerator);
 }
 
+// The last frame a key log may name: far past any run, and far from overflow.
+constexpr long long kLastFrame = 1000000000;
+
 double gDateTime = 0;
 double FixedDateTime() { return gDateTime; }
 
@@ -111,7 +114,9 @@ std::vector<KeyEvent> ParseKeyLog(const std::string& text) {
     const std::string digits = relative ? when.substr(1) : when;
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
       fail("\"" + when + "\" is no frame");
-    const int frame = relative ? last + std::stoi(digits) : std::stoi(digits);
+    const long long wanted = (relative ? last : 0) + std::stoll(digits);
+    if (wanted > kLastFrame) fail("frame " + std::to_string(wanted) + " is past the last frame a log may name");
+    const int frame = static_cast<int>(wanted);
     if (frame < last || frame < 1) fail("frame " + std::to_string(frame) + " is before the entry above");
     KeyEvent event;
     event.frame = frame;

@@ -57,6 +57,7 @@ TEST(Replay, KeyLogTextForm) {
       {"+ tap Return\n", "\"+\" is no frame"},
       {"-5 tap Return\n", "\"-5\" is no frame"},
       {"99999999999 tap Return\n", "is no frame"},
+      {"999999999 tap Return\n+999999999 tap Up\n", "line 2: frame 1999999998 is past the last frame"},
       {"10 press Return\n", "\"press\" is no action"},
       {"10 tap\n", "\"\" is no key"},
       {"10 tap Enter\n", "\"Enter\" is no key"},
