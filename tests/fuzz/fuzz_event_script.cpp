@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,7 @@ std::string GameFolderOnce() {
   char pattern[] = "/tmp/kestrel-fuzz-script-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   folder = std::string(pattern) + "/";
+  std::atexit([] { std::filesystem::remove_all(folder); });
   for (int32_t id = 1; id <= 2; ++id) {
     TZetMap map(id);
     map.TileSetId = 1;

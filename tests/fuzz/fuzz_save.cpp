@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,11 +75,13 @@ const std::map<int32_t, std::vector<uint8_t>>& RealChunks() {
 
 // The scratch game folder whose Save01.zsd the slot reads go through.
 const std::string& SlotFolder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler below still reads it.
+  static const std::string& folder = *new std::string([] {
     char pattern[] = "/tmp/kestrel-fuzz-save-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(SlotFolder()); });
     return std::string(pattern) + "/";
-  }();
+  }());
   return folder;
 }
 
