@@ -42,7 +42,8 @@ namespace {
 
 using namespace kestrel;
 
-constexpr int kFrames = 8;
+// Frames a script runs: the first may stop at the step cap, the next go on from there.
+constexpr int kFrames = 3;
 constexpr int kMaxLines = 64;
 
 class NoSystemGraphic : public TZetgSystemGraphicPort {
