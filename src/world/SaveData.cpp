@@ -125,7 +125,14 @@ std::vector<TZetgSaveMember> LivePartySummary() {
   return members;
 }
 
+namespace {
+TDateTimeSource gDateTimeSource = nullptr;
+}  // namespace
+
+void SetDateTimeSource(TDateTimeSource source) { gDateTimeSource = source; }
+
 double NowAsDateTime() {
+  if (gDateTimeSource != nullptr) return gDateTimeSource();
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);

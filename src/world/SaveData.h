@@ -54,6 +54,10 @@ std::vector<TZetgSaveMember> LivePartySummary();
 
 // The local date and time now, in days since 30 December 1899 (the time of day as the fraction).
 double NowAsDateTime();
+// Replaces the clock NowAsDateTime reads, so that a replayed run writes the
+// same save bytes; null restores the real clock.
+using TDateTimeSource = double (*)();
+void SetDateTimeSource(TDateTimeSource source);
 
 // Owns the lifecycle of the live-state objects: creates the header, the live
 // system, the teleport targets, the live map and its panorama, holds a

@@ -42,6 +42,7 @@
 #include "fixtures/WaveFiles.h"
 #include "graphics/GlimmerXyz.h"
 #include "world/SaveData.h"
+#include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
 
 namespace {
@@ -237,7 +238,73 @@ void WriteRecordSeeds() {
     saveData.WriteToStream(file);
     Write("fuzz_save", "save", Selected(0, file.Data()));
     Write("fuzz_save", "header", Selected(1, file.Data()));
+    // Through the file of slot 1, as a load and as a header read.
+    Write("fuzz_save", "slot-save", Selected(0x80, file.Data()));
+    Write("fuzz_save", "slot-header", Selected(0x81, file.Data()));
+    // Each chunk's body in a save of real chunks (the target adds the rest).
+    file.SetPosition(0);
+    CheckFileHeader(file, kSaveDataHeader);
+    while (file.Remaining() > 0) {
+      const int32_t id = ReadPackedInt(file);
+      Bytes body(static_cast<size_t>(ReadPackedCount(file, file.Remaining())));
+      if (!body.empty()) file.ReadBuffer(body.data(), body.size());
+      const uint8_t select = static_cast<uint8_t>(4 | (id - TZetgSaveData::kFirstChunk) << 3);
+      Write("fuzz_save", "chunk-" + std::to_string(id), Selected(select, body));
+    }
   }
+}
+
+// One script line in the form the event-script target decodes: the index of
+// its code among the interpreter's codes, the indent, the parameters and the text.
+struct ScriptLine {
+  int32_t code;
+  int32_t indent;
+  std::vector<int32_t> params;
+  std::string text;
+};
+
+Bytes EncodeScript(const std::vector<ScriptLine>& lines) {
+  const std::vector<int32_t>& codes = EventCommandCodes();
+  Bytes bytes;
+  for (const ScriptLine& line : lines) {
+    const auto pushNumber = [&bytes](int32_t value) {
+      if (value >= -64 && value <= 175) {
+        bytes.push_back(static_cast<uint8_t>(value + 64));
+      } else {
+        bytes.push_back(0xF0);
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+      }
+    };
+    // A code outside the table (a closing code) follows the pick past its end.
+    size_t index = 0;
+    while (index < codes.size() && codes[index] != line.code) ++index;
+    bytes.push_back(static_cast<uint8_t>(index >> 8));
+    bytes.push_back(static_cast<uint8_t>(index));
+    if (index == codes.size()) pushNumber(line.code);
+    bytes.push_back(static_cast<uint8_t>(line.indent));
+    bytes.push_back(static_cast<uint8_t>(line.params.size()));
+    for (int32_t value : line.params) pushNumber(value);
+    bytes.push_back(static_cast<uint8_t>(line.text.size()));
+    bytes.insert(bytes.end(), line.text.begin(), line.text.end());
+  }
+  return bytes;
+}
+
+void WriteScriptSeeds() {
+  Write("fuzz_event_script", "message-choice",
+        EncodeScript({{10110, 0, {}, "Hello"},
+                      {10140, 0, {2}, ""},
+                      {20140, 0, {0}, "Yes"},
+                      {10210, 1, {0, 1, 1, 0}, ""},
+                      {20140, 0, {1}, "No"},
+                      {10220, 1, {0, 1, 1, 1, 0, 1}, ""},
+                      {20141, 0, {}, ""}}));
+  // A loop without end: each frame stops at the interpreter's step cap.
+  Write("fuzz_event_script", "endless-loop",
+        EncodeScript({{12210, 0, {}, ""}, {10220, 1, {0, 2, 2, 1, 0, 1}, ""}, {22210, 0, {}, ""}}));
+  Write("fuzz_event_script", "label-jump", EncodeScript({{12110, 0, {1}, ""}, {12120, 0, {1}, ""}}));
+  Write("fuzz_event_script", "items-transfer",
+        EncodeScript({{10320, 0, {0, 0, 1, 0, 3}, ""}, {10810, 0, {2, 5, 5}, ""}, {10810, 0, {9, 1, 1}, ""}}));
 }
 
 void WriteMediaSeeds() {
@@ -306,6 +373,7 @@ int main(int argc, char** argv) {
   gRoot = argv[1];
   try {
     WriteRecordSeeds();
+    WriteScriptSeeds();
     WriteMediaSeeds();
     WriteDrawingSeeds();
   } catch (const std::exception& e) {

@@ -1,0 +1,147 @@
+// The demo replayed from a key log: the same log, seed and save clock give
+// the same boards and the same save file, byte for byte, run after run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ReplayHarness.h"
+#include "fixtures/Require.h"
+#include "fixtures/TempFolder.h"
+#include "platform/VirtualKeys.h"
+
+namespace kestrel {
+namespace {
+
+namespace vk = platform::vk;
+using replay::KeyEvent;
+using Action = KeyEvent::Action;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The demo's key log: title, walk, the elder's message, a save.
+std::vector<KeyEvent> DemoLog() {
+  return replay::ParseKeyLog(ReadText(std::string(KESTREL_SOURCE_DIR) + "/tests/app/replay/demo.keys"));
+}
+
+TEST(Replay, KeyLogTextForm) {
+  EXPECT_EQ(replay::ParseKeyLog("# title\n\n200 tap Return  # New Game\n+100 hold Up\n+38 release Up\n"
+                                "400 tap F12\n+0 tap 0x41\n+1 tap Z\n+2 tap 7\n+5 quit\n"),
+            (std::vector<KeyEvent>{{200, Action::kTap, vk::kReturn},
+                                   {300, Action::kHold, vk::kUp},
+                                   {338, Action::kRelease, vk::kUp},
+                                   {400, Action::kTap, vk::kF12},
+                                   {400, Action::kTap, vk::Letter('A')},
+                                   {401, Action::kTap, vk::Letter('Z')},
+                                   {403, Action::kTap, vk::Digit(7)},
+                                   {408, Action::kQuit, 0}}));
+  // What the text form refuses, with the line it names.
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"10 tap Return\n5 tap Up\n", "line 2: frame 5 is before"},
+      {"0 tap Return\n", "line 1: frame 0 is before"},
+      {"x tap Return\n", "line 1: \"x\" is no frame"},
+      {"+ tap Return\n", "\"+\" is no frame"},
+      {"-5 tap Return\n", "\"-5\" is no frame"},
+      {"99999999999 tap Return\n", "is no frame"},
+      {"999999999 tap Return\n+999999999 tap Up\n", "line 2: frame 1999999998 is past the last frame"},
+      {"10 press Return\n", "\"press\" is no action"},
+      {"10 tap\n", "\"\" is no key"},
+      {"10 tap Enter\n", "\"Enter\" is no key"},
+      {"10 tap 0x100\n", "\"0x100\" is no key"},
+      {"10 tap 0xZ\n", "\"0xZ\" is no key"},
+      {"10 tap a\n", "\"a\" is no key"},
+      {"10 quit Return\n", "quit takes no key"},
+      {"10 tap Return now\n", "too many words"},
+  };
+  for (const auto& entry : bad) {
+    try {
+      replay::ParseKeyLog(entry.text);
+      ADD_FAILURE() << "accepted: " << entry.text;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(entry.error), std::string::npos) << error.what();
+    }
+  }
+  // Every named key and the demo's log read back from their text form.
+  std::vector<KeyEvent> all;
+  for (int key = 1; key < vk::kCount; ++key) all.push_back({key, Action::kTap, key});
+  all.push_back({vk::kCount, Action::kQuit, 0});
+  EXPECT_EQ(replay::ParseKeyLog(replay::FormatKeyLog(all)), all);
+  const std::vector<KeyEvent> demo = DemoLog();
+  ASSERT_FALSE(demo.empty());
+  EXPECT_EQ(replay::ParseKeyLog(replay::FormatKeyLog(demo)), demo);
+}
+
+// The output of the separate save reader (tests/tools/read_save.py) for save bytes.
+std::string ReadSaveIndependently(const std::string& bytes) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("Save01.zsd", bytes);
+  const std::string command =
+      "python3 '" + std::string(KESTREL_SOURCE_DIR) + "/tests/tools/read_save.py' '" + path + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The demo's log played twice in one process: the same scenes, boards and
+// save bytes; the save holds what the log did. A third run with another save
+// clock writes another save: the harness, not the machine, sets the time.
+TEST(Replay, TheSameLogGivesTheSameBoardsAndSaveRunAfterRun) {
+  KESTREL_REQUIRE(std::system("python3 -c pass >/dev/null 2>&1") == 0, "python3 is not installed");
+  const std::vector<KeyEvent> log = DemoLog();
+  replay::DemoGameFolder demo;
+  replay::ReplayOptions options;
+  options.seed = 1;
+  options.hashEvery = 10;
+  const replay::ReplayResult first = replay::PlayKeyLog(demo, log, options);
+  const replay::ReplayResult second = replay::PlayKeyLog(demo, log, options);
+
+  for (const replay::ReplayResult* run : {&first, &second}) {
+    EXPECT_EQ(run->status, 0);
+    EXPECT_FALSE(run->frameCapReached);
+    EXPECT_TRUE(run->messages.empty()) << run->messages.front();
+    EXPECT_EQ(run->milestones, (std::vector<std::string>{"field", "title", "field", "message", "message", "message",
+                                                          "menu", "save", "menu"}));
+  }
+  ASSERT_EQ(first.saves.size(), 1u);
+  ASSERT_EQ(first.saves.count("Save01.zsd"), 1u);
+  // The elder's answer turned switch 1 on, and variable 1 counts the three
+  // talks; the party stood before him.
+  EXPECT_EQ(ReadSaveIndependently(first.saves.at("Save01.zsd")),
+            "party 1 12 7\nswitches 1\nvariables 1=3\nsaves 1\nlast-slot 1\n");
+
+  EXPECT_EQ(first.frames, second.frames);
+  ASSERT_EQ(first.boardHashes.size(), second.boardHashes.size());
+  for (size_t i = 0; i < first.boardHashes.size(); ++i)
+    ASSERT_EQ(first.boardHashes[i], second.boardHashes[i]) << "the boards part at frame " << (i + 1) * 10;
+  // The hashes follow the picture: the walk shows many different boards.
+  EXPECT_GT(std::set<uint64_t>(first.boardHashes.begin(), first.boardHashes.end()).size(), 20u);
+  EXPECT_TRUE(first.saves == second.saves) << "the save files differ";
+
+  options.dateTime += 1.25;
+  const replay::ReplayResult later = replay::PlayKeyLog(demo, log, options);
+  EXPECT_EQ(later.boardHashes, first.boardHashes);
+  ASSERT_EQ(later.saves.count("Save01.zsd"), 1u);
+  EXPECT_NE(later.saves.at("Save01.zsd"), first.saves.at("Save01.zsd"));
+  EXPECT_EQ(later.saves.at("Save01.zsd").size(), first.saves.at("Save01.zsd").size());
+}
+
+}  // namespace
+}  // namespace kestrel
