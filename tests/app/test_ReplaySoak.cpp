@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -168,8 +167,6 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
   std::vector<Sample> samples{{0.0, ResidentKb()}};
   long peakAnonymousKb = AnonymousKb();
   int runs = 0;
-  constexpr char kNotYet[] = "is not supported yet";
-  std::map<std::string, int> notBuiltYet;
   bool timeUp = false;
   while (!timeUp && elapsed() < seconds) {
     ++runs;
@@ -206,13 +203,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
     display.OnFrameWait = nullptr;
     ASSERT_FALSE(capped) << "run " << runs << " (seed " << seed << ") did not end " << kQuitFrames
                          << " frames after its window was closed";
-    // A command the interpreter does not carry out yet ends the game with a
-    // message saying so: counted and played on from a new run; any other
-    // message or exit code is a fault.
-    if (display.Messages().size() == 1 && display.Messages().front().find(kNotYet) != std::string::npos) {
-      ++notBuiltYet[display.Messages().front()];
-      continue;
-    }
+    // Any message or exit code is a fault.
     ASSERT_EQ(status, 0) << "run " << runs << " (seed " << seed << ") ended with an error at frame "
                          << display.FrameWaits() << ": "
                          << (display.Messages().empty() ? std::string("no message") : display.Messages().front());
@@ -233,8 +224,6 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
               totalFrames.load(), runs, static_cast<double>(totalFrames.load()) / samples.back().at);
   std::printf("soak: resident memory (KiB) by time (s):");
   for (const Sample& sample : samples) std::printf(" %.0f:%ld", sample.at, sample.kb);
-  for (const auto& [message, count] : notBuiltYet)
-    std::printf("\nsoak: %d runs ended at a part not built yet: %s", count, message.c_str());
   std::printf("\nsoak: peak anonymous memory (sampled every 64 frames): %ld KiB", peakAnonymousKb);
   std::printf("\nsoak: growth over the second half (from %.0f s): %ld KiB\n", half->at, growth);
   if (maxGrowthKb > 0) {
