@@ -28,6 +28,7 @@ constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20;
 constexpr int32_t kMaxHeld = 99;
 constexpr uint8_t kResultDeal = 0, kResultNoDeal = 1;
 constexpr int32_t kFacingDown = 2;
+constexpr int32_t kTextLengthWithoutFace = 50;
 
 // Term indices of a shop set.
 constexpr int kTermGreeting = 0, kTermGreetingAgain = 1, kTermBuyWord = 2, kTermSellWord = 3, kTermLeaveWord = 4, kTermBuyWhat = 5,
@@ -216,7 +217,7 @@ void TZetShopScene::Start() {
   const bool faceLeft = ZetgSystem && ZetgSystem->FaceVisible() && ZetgSystem->FaceRight == 0;
   const bool face = ZetgSystem && ZetgSystem->FaceVisible();
   TextX = faceLeft ? 80 : 8;
-  TextLength = face ? 38 : 50;
+  TextLength = face ? 38 : kTextLengthWithoutFace;
   // 3.
   Started = true;
   if (ShopType == 1)
@@ -266,7 +267,9 @@ void TZetShopScene::ShowCommand(bool again) {
   const size_t cut = static_cast<size_t>(TextLength);
   TalkWindow.ItemCount = 3;
   TalkWindow.LeftMargin = TextX + 10;
-  TalkWindow.ItemWidth = (TextX == 8 ? 292 : 220) - 8;
+  // A face on either side narrows the rows (the text is then cut shorter too).
+  const bool face = TextLength < kTextLengthWithoutFace;
+  TalkWindow.ItemWidth = (face ? 220 : 292) - 8;
   TalkWindow.TopMargin = 24;
   TalkWindow.Refresh();
   TalkLine = Term(again ? kTermGreetingAgain : kTermGreeting).substr(0, cut);
