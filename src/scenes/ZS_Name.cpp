@@ -48,10 +48,6 @@ bool HasEntry(int32_t page, int32_t row, int32_t column) { return NameCharacterA
 
 int32_t CellLeft(int32_t column) { return column < 5 ? 24 * column + 8 : 24 * column + 14; }
 
-void PlaySound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
 void ClearAndPresent() {
   if (MainDraw && MainDraw->Board) {
     MainDraw->Board->Clear();
@@ -154,7 +150,7 @@ void TZetNameInputWindow::Update() {
   }
   // 4.
   if (x == GridX && y == GridY) return;
-  PlaySound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   MoveCursorTo(x, y);
 }
 
@@ -229,7 +225,7 @@ void TZetNameScene::Update() {
   if (pressed & kDecisionBit) {
     const int32_t x = CharacterGrid.GridX, y = CharacterGrid.GridY;
     if (x == kNameOkCellX && y == kNameOkCellY) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       TZetgPlayerItem& hero = LiveHero(HeroId);
       if (!NameView.Name.empty()) {
         hero.SetName(NameView.Name);
@@ -238,20 +234,20 @@ void TZetNameScene::Update() {
       }
       NameView.SetName(hero.GetName());
     } else if (x == kNamePageCellX && y == kNamePageCellY) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       Page = 1 - Page;
       CharacterGrid.SetPage(Page);
     } else if (NameView.Name.size() > kMaxNameToAppend) {
-      PlaySound(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
     } else {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       NameView.SetName(NameView.Name + NameCharacterAt(CharacterGrid.Page, y, x).value_or(std::string()));
       if (NameView.Name.size() == kFullName) CharacterGrid.MoveCursorTo(kNameOkCellX, kNameOkCellY);
     }
   }
   // 4. Cancel takes back the last two bytes (a glyph, or two one-byte characters); a single byte stays.
   if (pressed & kCancelBit) {
-    PlaySound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     const std::string& name = NameView.Name;
     if (name.size() >= 2) NameView.SetName(name.substr(0, name.size() - 2));
   }
