@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -63,6 +64,16 @@ void SetSceneId(uint8_t id) {
 
 void CountFrame() {
   if (ZetgSystem) ++ZetgSystem->FrameCount;
+}
+
+std::string FormatInt(const char* format, int32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, static_cast<int>(value));
+  return text;
+}
+
+void PlaySystemSound(const TZetSound& (TZetgSystem::*which)() const) {
+  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/GlimmerSheet.h"
 
 namespace kestrel {
+
+class TZetSound;
+class TZetgSystem;
 
 // The base class of every scene: gives it two full-screen work boards, the
 // frame step for its own animations and waits, fades of the screen
@@ -113,5 +117,11 @@ uint8_t CurrentSceneId();
 void SetSceneId(uint8_t id);
 // Adds 1 to the live system state's frame counter.
 void CountFrame();
+
+// One number printed by a printf format ("%6d", "x %2d", ...).
+std::string FormatInt(const char* format, int32_t value);
+// Plays one of the live system state's sounds (its cursor, decision, cancel
+// or buzzer sound, ...); nothing without a live system state.
+void PlaySystemSound(const TZetSound& (TZetgSystem::*which)() const);
 
 }  // namespace kestrel

@@ -31,10 +31,6 @@ constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20;
 constexpr int32_t kRows = 10;
 constexpr int32_t kValueColumns = 8;
 
-void PlaySound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
 bool SwitchMode() { return DebugMode == 0; }
 int32_t& Position() { return SwitchMode() ? DebugSwitchPosition : DebugVariablePosition; }
 int32_t SwitchCount() { return ZetSwitch ? ZetSwitch->Count() : 0; }
@@ -129,7 +125,7 @@ void TZetDebugValueWindow::Update() {
   const uint32_t repeat = MainInput->Repeat;
   const bool down = (repeat & kDownBit) != 0, up = (repeat & kUpBit) != 0;
   if (!down && !up) return;
-  PlaySound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   if (CursorIndex == 0) {
     // 3. The sign; the most negative value turns into the largest.
     Value = ClampToInt32(-int64_t{Value});
@@ -207,7 +203,7 @@ void TZetDebugScene::Update() {
       LeftWindow.SetInputEnabled(true);
     };
     if (repeat & kRightBit) {
-      PlaySound(&TZetgSystem::CursorSound);
+      PlaySystemSound(&TZetgSystem::CursorSound);
       if (Position() / kRows < LastPage(Count())) {
         Position() += kRows;
       } else if (SwitchMode()) {
@@ -220,7 +216,7 @@ void TZetDebugScene::Update() {
       turned();
     }
     if (repeat & kLeftBit) {
-      PlaySound(&TZetgSystem::CursorSound);
+      PlaySystemSound(&TZetgSystem::CursorSound);
       if (Position() / kRows >= 1) {
         Position() -= kRows;
       } else if (SwitchMode()) {
@@ -233,12 +229,12 @@ void TZetDebugScene::Update() {
       turned();
     }
     if (pressed & kDecisionBit) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       LeftWindow.SetInputEnabled(false);
       RightWindow.SetInputEnabled(true);
     }
     if (pressed & kCancelBit) {
-      PlaySound(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       Leave();
     }
     return;
@@ -247,7 +243,7 @@ void TZetDebugScene::Update() {
   if (RightWindow.InputEnabled) {
     const int64_t id = int64_t{Position()} * 10 + RightWindow.CursorIndex + 1;
     if ((pressed & kDecisionBit) && id <= Count()) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       const int32_t shown = static_cast<int32_t>(id);
       if (SwitchMode()) {
         if (ZetgSystem) ZetgSystem->SetSwitch(shown, ZetgSystem->GetSwitch(shown) ^ 1);
@@ -260,7 +256,7 @@ void TZetDebugScene::Update() {
         ValueWindow.SetInputEnabled(true);
       }
     } else if (pressed & kCancelBit) {
-      PlaySound(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       LeftWindow.SetInputEnabled(true);
       RightWindow.SetCursorVisible(false);
     }
@@ -269,14 +265,14 @@ void TZetDebugScene::Update() {
   // 5. The value editor.
   if (ValueWindow.InputEnabled) {
     if (pressed & kDecisionBit) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       ValueWindow.Hide();
       if (ZetgSystem)
         ZetgSystem->SetVariable(DebugVariablePosition * 10 + RightWindow.CursorIndex + 1, ValueWindow.Value);
       RightWindow.Refresh();
       RightWindow.SetInputEnabled(true);
     } else if (pressed & kCancelBit) {
-      PlaySound(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       ValueWindow.Hide();
       RightWindow.SetInputEnabled(true);
     }

@@ -1,7 +1,7 @@
 #include "scenes/ZS_Name.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "data/RuntimeData.h"
 #include "graphics/GR_System.h"
@@ -48,10 +48,6 @@ bool HasEntry(int32_t page, int32_t row, int32_t column) { return NameCharacterA
 
 int32_t CellLeft(int32_t column) { return column < 5 ? 24 * column + 8 : 24 * column + 14; }
 
-void PlaySound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
 void ClearAndPresent() {
   if (MainDraw && MainDraw->Board) {
     MainDraw->Board->Clear();
@@ -67,15 +63,6 @@ std::optional<std::string> NameCharacterAt(int32_t page, int32_t row, int32_t co
   const char* entry = kNameCharacterTable[static_cast<size_t>(page * 90 + row * 10 + column)];
   if (entry == nullptr) return std::nullopt;
   return std::string(entry);
-}
-
-size_t LastNamePieceLength(const std::string& name) {
-  size_t last = 0;
-  for (size_t i = 0; i < name.size(); i += last) {
-    const bool glyph = name[i] == '$' && i + 1 < name.size() && std::isalpha(static_cast<unsigned char>(name[i + 1]));
-    last = glyph ? 2 : 1;
-  }
-  return last;
 }
 
 // --- Name view
@@ -163,7 +150,7 @@ void TZetNameInputWindow::Update() {
   }
   // 4.
   if (x == GridX && y == GridY) return;
-  PlaySound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   MoveCursorTo(x, y);
 }
 
@@ -238,7 +225,7 @@ void TZetNameScene::Update() {
   if (pressed & kDecisionBit) {
     const int32_t x = CharacterGrid.GridX, y = CharacterGrid.GridY;
     if (x == kNameOkCellX && y == kNameOkCellY) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       TZetgPlayerItem& hero = LiveHero(HeroId);
       if (!NameView.Name.empty()) {
         hero.SetName(NameView.Name);
@@ -247,22 +234,22 @@ void TZetNameScene::Update() {
       }
       NameView.SetName(hero.GetName());
     } else if (x == kNamePageCellX && y == kNamePageCellY) {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       Page = 1 - Page;
       CharacterGrid.SetPage(Page);
     } else if (NameView.Name.size() > kMaxNameToAppend) {
-      PlaySound(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
     } else {
-      PlaySound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       NameView.SetName(NameView.Name + NameCharacterAt(CharacterGrid.Page, y, x).value_or(std::string()));
       if (NameView.Name.size() == kFullName) CharacterGrid.MoveCursorTo(kNameOkCellX, kNameOkCellY);
     }
   }
-  // 4. Cancel takes back the last piece typed, a glyph whole.
+  // 4. Cancel takes back the last two bytes (a glyph, or two one-byte characters); a single byte stays.
   if (pressed & kCancelBit) {
-    PlaySound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     const std::string& name = NameView.Name;
-    if (!name.empty()) NameView.SetName(name.substr(0, name.size() - LastNamePieceLength(name)));
+    if (name.size() >= 2) NameView.SetName(name.substr(0, name.size() - 2));
   }
 }
 

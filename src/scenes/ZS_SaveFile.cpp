@@ -1,7 +1,6 @@
 #include "scenes/ZS_SaveFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -33,16 +32,6 @@ constexpr int kLoadFadeFrames = 48;
 constexpr int kLoadSilentFrames = 16;
 constexpr int32_t kFirstRowY = 40;
 constexpr int32_t kArrowBlinkFrames = 20;
-
-std::string Formatted(const char* format, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
-
-void PlaySound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
 
 }  // namespace
 
@@ -76,7 +65,7 @@ void TZetSaveFileWindow::Setup(int slot, bool saveMode) {
   }
   const bool holdsSave = Timestamp > 0;
   // 3. The slot label.
-  DrawText(8, 8, fileWord + '\x01' + Formatted("%2d", slot), holdsSave || saveMode ? 0 : 3, true);
+  DrawText(8, 8, fileWord + '\x01' + FormatInt("%2d", slot), holdsSave || saveMode ? 0 : 3, true);
   // 4.
   for (TGlimmerSheet& face : FaceSheets) face.Clear();
   if (!holdsSave) return;
@@ -84,9 +73,9 @@ void TZetSaveFileWindow::Setup(int slot, bool saveMode) {
   // 5. The leader.
   DrawText(8, 24, header.LeaderName, 0, true);
   DrawText(8, 40, ZetVocabulary ? ZetVocabulary->LevelShort : std::string(), 1, true);
-  DrawText(20, 40, Formatted("%2d", header.LeaderLevel), 0, true);
+  DrawText(20, 40, FormatInt("%2d", header.LeaderLevel), 0, true);
   DrawText(50, 40, ZetVocabulary ? ZetVocabulary->HpShort : std::string(), 1, true);
-  DrawText(62, 40, Formatted("%3d", header.LeaderHp), 0, true);
+  DrawText(62, 40, FormatInt("%3d", header.LeaderHp), 0, true);
   // 6. The faces; a face that cannot be loaded stays empty.
   for (int i = 0; i < kFaceCount; ++i) {
     const std::string name = header.FaceName(i);
@@ -172,7 +161,7 @@ void TZetSaveFileScene::Leave() {
 }
 
 void TZetSaveFileScene::MoveCursor(int delta) {
-  PlaySound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   SlotWindow(CursorSlot).SetCursorVisible(false);
   CursorSlot += delta;
   SlotWindow(CursorSlot).SetInputEnabled(true);
@@ -187,7 +176,7 @@ void TZetSaveFileScene::MoveCursor(int delta) {
 
 void TZetSaveFileScene::Decide() {
   if (SaveMode) {
-    PlaySound(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     const int32_t oldSlot = ZetgSystem ? ZetgSystem->LastSaveSlot : 1;
     const int32_t oldCount = ZetgSystem ? ZetgSystem->SaveCount : 0;
     if (ZetgSystem) {
@@ -203,7 +192,7 @@ void TZetSaveFileScene::Decide() {
         ZetgSystem->LastSaveSlot = oldSlot;
         ZetgSystem->SaveCount = oldCount;
       }
-      PlaySound(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
       return;
     }
     Leave();
@@ -211,10 +200,10 @@ void TZetSaveFileScene::Decide() {
     return;
   }
   if (SlotWindow(CursorSlot).Timestamp <= 0) {
-    PlaySound(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
-  PlaySound(&TZetgSystem::DecisionSound);
+  PlaySystemSound(&TZetgSystem::DecisionSound);
   if (ZetgSystem) ZetgSystem->FadeOutMusic(800);
   Leave();
   for (int i = 0; i < kLoadFadeFrames; ++i) MainDraw->WaitFrame();
@@ -229,7 +218,7 @@ void TZetSaveFileScene::Decide() {
   }
   if (!loaded) {
     // The running game is as it was: back to the load screen with the buzzer.
-    PlaySound(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     Start();
     return;
   }
@@ -268,7 +257,7 @@ void TZetSaveFileScene::Update() {
   }
   // 6.
   if (pressed & kCancelBit) {
-    PlaySound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     Leave();
     if (!SaveMode)
       SetSceneId(kSceneTitle);

@@ -1,7 +1,6 @@
 #include "scenes/ZS_Shop.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "data/DataBaseObj.h"
@@ -28,20 +27,11 @@ constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20;
 constexpr int32_t kMaxHeld = 99;
 constexpr uint8_t kResultDeal = 0, kResultNoDeal = 1;
 constexpr int32_t kFacingDown = 2;
+constexpr int32_t kTextLengthWithoutFace = 50;
 
 // Term indices of a shop set.
 constexpr int kTermGreeting = 0, kTermGreetingAgain = 1, kTermBuyWord = 2, kTermSellWord = 3, kTermLeaveWord = 4, kTermBuyWhat = 5,
               kTermBuyHowMany = 6, kTermBought = 7, kTermSellWhat = 8, kTermSellHowMany = 9, kTermSold = 10;
-
-std::string Formatted(const char* format, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
-
-void PlaySound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
 
 int32_t Gold() { return ZetgPartyInfo ? ZetgPartyInfo->Gold : 0; }
 int32_t Held(int32_t itemId) { return ZetgPartyInfo ? ZetgPartyInfo->ItemCount(itemId) : 0; }
@@ -72,7 +62,7 @@ void TZetShopBuyItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   const TZetItemItem& item = *TZetItem::GetByID(id);
   const int32_t colour = Gold() < item.Price || Held(id) >= kMaxHeld ? 3 : 0;
   DrawText(x, y, item.Name, colour, false);
-  DrawText(x + 132, y, Formatted("%6d", item.Price), colour, false);
+  DrawText(x + 132, y, FormatInt("%6d", item.Price), colour, false);
 }
 
 int32_t TZetShopBuyItemWindow::SelectedItem() const {
@@ -99,7 +89,7 @@ void TZetShopSellItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   const TZetItemItem& item = *TZetItem::GetByID(ZetgPartyInfo->ItemIdAt(index));
   const int32_t colour = item.Price <= 0 ? 3 : 0;
   DrawText(x, y, item.Name, colour, false);
-  DrawText(x + 120, y, Formatted("x %2d", ZetgPartyInfo->ItemCountAt(index)), colour, false);
+  DrawText(x + 120, y, FormatInt("x %2d", ZetgPartyInfo->ItemCountAt(index)), colour, false);
 }
 
 int32_t TZetShopSellItemWindow::SelectedItem() const {
@@ -138,8 +128,8 @@ void TZetShopItemNumberWindow::Refresh() {
   const int32_t shift = 6 * static_cast<int32_t>(std::min<size_t>(currency.size(), 64));
   DrawText(8, 40, TZetItem::GetByID(ItemId)->Name, 0, true);
   DrawText(140, 40, "x ", 0, true);
-  DrawText(158, 40, Formatted("%2d", Quantity), 0, true);
-  DrawText(128 - shift, 72, Formatted("%8d", Total()), 0, true);
+  DrawText(158, 40, FormatInt("%2d", Quantity), 0, true);
+  DrawText(128 - shift, 72, FormatInt("%8d", Total()), 0, true);
   DrawText(176 - shift, 72, currency, 1, true);
 }
 
@@ -154,7 +144,7 @@ void TZetShopItemNumberWindow::Update() {
   quantity = std::max(1, std::min(quantity, MaxQuantity));
   if (quantity == Quantity) return;
   Quantity = quantity;
-  PlaySound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   Refresh();
 }
 
@@ -216,7 +206,7 @@ void TZetShopScene::Start() {
   const bool faceLeft = ZetgSystem && ZetgSystem->FaceVisible() && ZetgSystem->FaceRight == 0;
   const bool face = ZetgSystem && ZetgSystem->FaceVisible();
   TextX = faceLeft ? 80 : 8;
-  TextLength = face ? 38 : 50;
+  TextLength = face ? 38 : kTextLengthWithoutFace;
   // 3.
   Started = true;
   if (ShopType == 1)
@@ -256,8 +246,8 @@ void TZetShopScene::ShowItemInfo(int32_t itemId) {
   InfoWindow.DrawText(8, 24, ZetVocabulary ? ZetVocabulary->Equipped : std::string(), 1, true);
   const int32_t held = itemId > 0 ? Held(itemId) : 0;
   const int32_t equipped = itemId > 0 && ZetgPartyInfo ? ZetgPartyInfo->EquippedCount(itemId) : 0;
-  InfoWindow.DrawText(116, 8, Formatted("%2d", held), 0, true);
-  InfoWindow.DrawText(116, 24, Formatted("%2d", equipped), 0, true);
+  InfoWindow.DrawText(116, 8, FormatInt("%2d", held), 0, true);
+  InfoWindow.DrawText(116, 24, FormatInt("%2d", equipped), 0, true);
 }
 
 void TZetShopScene::ShowCommand(bool again) {
@@ -266,7 +256,9 @@ void TZetShopScene::ShowCommand(bool again) {
   const size_t cut = static_cast<size_t>(TextLength);
   TalkWindow.ItemCount = 3;
   TalkWindow.LeftMargin = TextX + 10;
-  TalkWindow.ItemWidth = (TextX == 8 ? 292 : 220) - 8;
+  // A face on either side narrows the rows (the text is then cut shorter too).
+  const bool face = TextLength < kTextLengthWithoutFace;
+  TalkWindow.ItemWidth = (face ? 220 : 292) - 8;
   TalkWindow.TopMargin = 24;
   TalkWindow.Refresh();
   TalkLine = Term(again ? kTermGreetingAgain : kTermGreeting).substr(0, cut);
@@ -360,7 +352,7 @@ void TZetShopScene::Update() {
   const bool cancel = (pressed & kCancelBit) != 0;
   // Cancel in a list: back to the choice in a buy-and-sell shop, else out.
   const auto backFromList = [this] {
-    PlaySound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     if (ShopType == 0)
       ShowCommand(true);
     else
@@ -370,7 +362,7 @@ void TZetShopScene::Update() {
     case kCommand:
       TalkWindow.Update();
       if (decision) {
-        PlaySound(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         if (TalkWindow.CursorIndex == 0)
           EnterBuyList();
         else if (TalkWindow.CursorIndex == 1)
@@ -378,7 +370,7 @@ void TZetShopScene::Update() {
         else
           Leave();
       } else if (cancel) {
-        PlaySound(&TZetgSystem::CancelSound);
+        PlaySystemSound(&TZetgSystem::CancelSound);
         Leave();
       }
       break;
@@ -391,10 +383,10 @@ void TZetShopScene::Update() {
       }
       if (decision) {
         if (id > 0 && Gold() >= TZetItem::GetByID(id)->Price && Held(id) < kMaxHeld) {
-          PlaySound(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           EnterBuyQuantity();
         } else {
-          PlaySound(&TZetgSystem::BuzzerSound);
+          PlaySystemSound(&TZetgSystem::BuzzerSound);
         }
       } else if (cancel) {
         backFromList();
@@ -404,10 +396,10 @@ void TZetShopScene::Update() {
     case kBuyQuantity:
       NumberWindow.Update();
       if (decision) {
-        PlaySound(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         Buy();
       } else if (cancel) {
-        PlaySound(&TZetgSystem::CancelSound);
+        PlaySystemSound(&TZetgSystem::CancelSound);
         EnterBuyList();
       }
       break;
@@ -423,10 +415,10 @@ void TZetShopScene::Update() {
       }
       if (decision) {
         if (id > 0 && TZetItem::GetByID(id)->Price != 0) {
-          PlaySound(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           EnterSellQuantity();
         } else {
-          PlaySound(&TZetgSystem::BuzzerSound);
+          PlaySystemSound(&TZetgSystem::BuzzerSound);
         }
       } else if (cancel) {
         backFromList();
@@ -437,10 +429,10 @@ void TZetShopScene::Update() {
       // The quantity of a sale changes as that of a purchase does.
       NumberWindow.Update();
       if (decision) {
-        PlaySound(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         Sell();
       } else if (cancel) {
-        PlaySound(&TZetgSystem::CancelSound);
+        PlaySystemSound(&TZetgSystem::CancelSound);
         EnterSellList();
       }
       break;

@@ -205,19 +205,7 @@ bool BattleBranchHolds(const TZetEventScriptLine& line) {
   TZetgBattleControl* battle = ZetgWorld.BattleControl;
   switch (line.Param(0)) {
     case 0: return ZetgSystem != nullptr && (ZetgSystem->GetSwitch(p1) != 0) == (p2 == 0);
-    case 1: {
-      const int32_t value = Variable(p1);
-      const int32_t operand = p2 == 0 ? line.Param(3) : Variable(line.Param(3));
-      switch (line.Param(4)) {
-        case 0: return value == operand;
-        case 1: return value >= operand;
-        case 2: return value <= operand;
-        case 3: return value > operand;
-        case 4: return value < operand;
-        case 5: return value != operand;
-        default: return false;
-      }
-    }
+    case 1: return Compare(Variable(p1), p2 == 0 ? line.Param(3) : Variable(line.Param(3)), line.Param(4));
     case 2: return LiveHero(p1).IsCommandable();
     case 3: return Monster(p1).IsCommandable();
     case 4:

@@ -1,11 +1,17 @@
 // The groups of event command handlers the interpreter's table starts with.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "world/ZGD_Scripter.h"
 
 namespace kestrel {
+
+// The variable test of a branch (the map's and the battle's): operator 0 equal,
+// 1 value >= operand, 2 value <= operand, 3 value > operand, 4 value < operand,
+// 5 not equal; any other operator is false.
+bool Compare(int32_t value, int32_t operand, int32_t op);
 
 // Branches, labels, loops, calls, ending and erasing events, comments, game over, return to title.
 void RegisterControlFlowCommands(std::vector<TZetgCommandHandler>& table);

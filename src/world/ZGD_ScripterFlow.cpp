@@ -31,19 +31,6 @@ TZetgScriptHost& Host() {
 
 int32_t Variable(int32_t id) { return ZetgSystem != nullptr ? ZetgSystem->GetVariable(id) : 0; }
 
-// The variable test of a branch: operators above 5 are false.
-bool Compare(int32_t value, int32_t operand, int32_t op) {
-  switch (op) {
-    case 0: return value == operand;
-    case 1: return value >= operand;
-    case 2: return value <= operand;
-    case 3: return value > operand;
-    case 4: return value < operand;
-    case 5: return value != operand;
-    default: return false;
-  }
-}
-
 bool AtLeastOrAtMost(int32_t value, int32_t bound, int32_t mode) { return mode == 0 ? value >= bound : value <= bound; }
 
 bool HeroCondition(const TZetEventScriptLine& line) {
@@ -195,6 +182,18 @@ void CmdCallCommonEvent(TZetgBaseScripter& scripter, TZetgScriptData&, const TZe
 }
 
 }  // namespace
+
+bool Compare(int32_t value, int32_t operand, int32_t op) {
+  switch (op) {
+    case 0: return value == operand;
+    case 1: return value >= operand;
+    case 2: return value <= operand;
+    case 3: return value > operand;
+    case 4: return value < operand;
+    case 5: return value != operand;
+    default: return false;
+  }
+}
 
 void RegisterControlFlowCommands(std::vector<TZetgCommandHandler>& table) {
   table[12010] = &CmdConditionalBranch;

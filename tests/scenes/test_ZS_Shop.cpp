@@ -233,17 +233,28 @@ TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
 }
 
 TEST_F(ShopTest, AFaceOnTheLeftMovesAndShortensTheTalkLines) {
-  ZetgSystem->FaceName = "Face";
-  ZetgSystem->ScriptMessage = true;
-  ZetgSystem->FaceRight = 0;
-  Open(0, {kPotion});
-  EXPECT_EQ(shop_.TextX, 80);
-  EXPECT_EQ(shop_.TextLength, 38);
-  shop_.Reset();
-  ZetgSystem->FaceRight = 1;
-  Open(0, {kPotion});
-  EXPECT_EQ(shop_.TextX, 8);
-  EXPECT_EQ(shop_.TextLength, 38);
+  // The choice rows' cursor box: at TextX + 6, 220 wide with a face on either side, 292 without.
+  struct Case {
+    bool face;
+    int32_t faceRight;
+    int32_t textX, textLength, rowX, rowWidth;
+  };
+  const Case cases[] = {{true, 0, 80, 38, 86, 220}, {true, 1, 8, 38, 14, 220}, {false, 0, 8, 50, 14, 292}};
+  for (const Case& c : cases) {
+    const std::string at = std::string(c.face ? "face " : "no face ") + std::to_string(c.faceRight);
+    ZetgSystem->FaceName = c.face ? "Face" : "";
+    ZetgSystem->ScriptMessage = true;
+    ZetgSystem->FaceRight = c.faceRight;
+    shop_.Reset();
+    Open(0, {kPotion});
+    EXPECT_EQ(shop_.TextX, c.textX) << at;
+    EXPECT_EQ(shop_.TextLength, c.textLength) << at;
+    TRect row;
+    shop_.TalkWindow.ItemRect(0, row);
+    EXPECT_EQ(row.Left, c.rowX) << at;
+    EXPECT_EQ(row.Top, 24) << at;
+    EXPECT_EQ(row.Right - row.Left, c.rowWidth) << at;
+  }
 }
 
 TEST_F(ShopTest, EveryStateDraws) {
