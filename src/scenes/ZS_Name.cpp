@@ -1,7 +1,7 @@
 #include "scenes/ZS_Name.h"
 
-#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "data/RuntimeData.h"
 #include "graphics/GR_System.h"
@@ -63,6 +63,15 @@ std::optional<std::string> NameCharacterAt(int32_t page, int32_t row, int32_t co
   const char* entry = kNameCharacterTable[static_cast<size_t>(page * 90 + row * 10 + column)];
   if (entry == nullptr) return std::nullopt;
   return std::string(entry);
+}
+
+size_t LastNamePieceLength(const std::string& name) {
+  size_t last = 0;
+  for (size_t i = 0; i < name.size(); i += last) {
+    const bool glyph = name[i] == '$' && i + 1 < name.size() && std::isalpha(static_cast<unsigned char>(name[i + 1]));
+    last = glyph ? 2 : 1;
+  }
+  return last;
 }
 
 // --- Name view
@@ -245,11 +254,11 @@ void TZetNameScene::Update() {
       if (NameView.Name.size() == kFullName) CharacterGrid.MoveCursorTo(kNameOkCellX, kNameOkCellY);
     }
   }
-  // 4. Cancel takes back the last two bytes (a glyph, or two one-byte characters); a single byte stays.
+  // 4. Cancel takes back the last piece typed, a glyph whole.
   if (pressed & kCancelBit) {
     PlaySystemSound(&TZetgSystem::CancelSound);
     const std::string& name = NameView.Name;
-    if (name.size() >= 2) NameView.SetName(name.substr(0, name.size() - 2));
+    if (!name.empty()) NameView.SetName(name.substr(0, name.size() - LastNamePieceLength(name)));
   }
 }
 

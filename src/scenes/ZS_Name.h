@@ -81,6 +81,10 @@ class TZetNameScene : public TZetScene, public TZetgNameCall {
   bool ShowCurrentName = false;
 };
 
+// The byte length of the last piece of a name: a "$" glyph escape is two
+// bytes, any other character one; 0 for an empty name.
+size_t LastNamePieceLength(const std::string& name);
+
 // The program's name input scene.
 extern TZetNameScene* NameScene;
 

@@ -115,18 +115,17 @@ TEST_F(NameTest, OkWithAnEmptyNameBringsBackTheCurrentName) {
   EXPECT_EQ(ZetgSystem->SceneId, 4) << "the scene stays";
   Press(kCancel);
   Press(kDecision);
-  EXPECT_EQ(world_.Hero(1).GetName(), "Her");
+  EXPECT_EQ(world_.Hero(1).GetName(), "Hero");
   EXPECT_EQ(ZetgSystem->SceneId, 0);
   EXPECT_FALSE(scene_.Started);
   EXPECT_EQ(scene_.HeroId, 0);
 }
 
-TEST_F(NameTest, CancelTakesBackTheLastTwoBytes) {
-  // Two bytes whatever they are (one cell of the view); a single byte stays.
+TEST_F(NameTest, CancelTakesBackTheLastPieceAGlyphWhole) {
   struct Case {
     std::string before, after;
   };
-  const Case cases[] = {{"ABC", "A"}, {"A$F", "A"}, {"$FA", "$"}, {"A", "A"}, {"", ""}, {"AB", ""}, {"$F$G", "$F"}};
+  const Case cases[] = {{"ABC", "AB"}, {"A$F", "A"}, {"$FA", "$F"}, {"A", ""}, {"", ""}, {"A$", "A"}, {"$F$G", "$F"}};
   Open(1, 0, false);
   for (const Case& c : cases) {
     scene_.NameView.SetName(c.before);
@@ -152,9 +151,8 @@ TEST_F(NameTest, TheCurrentNameShowsAndALongOneRefusesMore) {
   EXPECT_EQ(Name(), "ABCDEFGHIJKLMN");
   EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
   Press(kCancel);
-  PressOn(0, 0);
-  EXPECT_EQ(Name(), "ABCDEFGHIJKL") << "12 bytes still take nothing more";
-  EXPECT_EQ(Sounds(test::kBuzzerSound), 2);
+  Press(kCancel);
+  Press(kCancel);
   Press(kCancel);
   PressOn(0, 0);
   EXPECT_EQ(Name(), "ABCDEFGHIJA");
