@@ -7,6 +7,7 @@
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
+#include "platform/CodePage.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
 
@@ -65,11 +66,15 @@ std::optional<std::string> NameCharacterAt(int32_t page, int32_t row, int32_t co
   return std::string(entry);
 }
 
+// The byte length of the name's last piece: a "$letter" glyph, a two-byte
+// character of the code page in use (a hero's name may hold them), or one byte.
 size_t LastNamePieceLength(const std::string& name) {
   size_t last = 0;
   for (size_t i = 0; i < name.size(); i += last) {
-    const bool glyph = name[i] == '$' && i + 1 < name.size() && std::isalpha(static_cast<unsigned char>(name[i + 1]));
-    last = glyph ? 2 : 1;
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const bool pair = i + 1 < name.size() &&
+                      ((byte == '$' && std::isalpha(static_cast<unsigned char>(name[i + 1]))) || platform::IsLeadByte(byte));
+    last = pair ? 2 : 1;
   }
   return last;
 }

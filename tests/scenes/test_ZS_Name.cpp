@@ -1,5 +1,6 @@
 // The name input scene on the headless platform: moving over the grid,
 // typing up to the limit, glyphs, taking back pieces, and OK.
+#include "platform/CodePage.h"
 #include "scenes/ZS_Name.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,14 @@ TEST_F(NameTest, CancelTakesBackTheLastPieceAGlyphWhole) {
     EXPECT_EQ(Sounds(test::kCancelSound), 1) << c.before;
     EXPECT_EQ(ZetgSystem->SceneId, 4);
   }
+  // A hero's name in code page 932 may hold two-byte characters: each goes whole.
+  platform::SetActiveCodePage(932);
+  for (const Case& c : {Case{"A\x82\xA0", "A"}, Case{"\x82\xA0" "B", "\x82\xA0"}, Case{"\x95\x5C", ""}}) {
+    scene_.NameView.SetName(c.before);
+    Press(kCancel);
+    EXPECT_EQ(Name(), c.after);
+  }
+  platform::SetActiveCodePage(0);
 }
 
 TEST_F(NameTest, TheCurrentNameShowsAndALongOneRefusesMore) {
