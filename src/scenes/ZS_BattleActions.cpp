@@ -666,24 +666,25 @@ bool TZetBattleScene::ApplySkillToTarget(TZetgUnitItem& u, TZetgUnitItem& t) {
   } else if (enemyScope) {
     if (t.Hp == 0) return false;
     ClearMessageLines();
-    bool stop = false;
+    // A target that falls ends the skill on it: no further effect and no
+    // condition is laid on the fallen.
     if (skill->AffectsHp && skill->Absorbs) {
       took |= AbsorbHp(u, t, hit, value);
-      stop = t.Hp == 0;
+      if (t.Hp == 0) return took;
     }
-    if (!stop && skill->AffectsSp && skill->Absorbs) took |= AbsorbSp(u, t, hit, value);
-    if (!stop && skill->AffectsHp && !skill->Absorbs) {
+    if (skill->AffectsSp && skill->Absorbs) took |= AbsorbSp(u, t, hit, value);
+    if (skill->AffectsHp && !skill->Absorbs) {
       took |= DamageHp(t, value, hit, skill->PhysicalRate, 128);
-      stop = t.Hp == 0;
+      if (t.Hp == 0) return took;
     }
-    if (!stop && skill->AffectsSp && !skill->Absorbs) took |= LowerParameter(t, 1, hit, value);
-    if (!stop && (took || (!skill->AffectsHp && !skill->AffectsSp))) {
+    if (skill->AffectsSp && !skill->Absorbs) took |= LowerParameter(t, 1, hit, value);
+    if (took || (!skill->AffectsHp && !skill->AffectsSp)) {
       const bool lowers[4] = {skill->AffectsAttack, skill->AffectsDefense, skill->AffectsSpirit,
                               skill->AffectsAgility};
       for (int32_t kind = 2; kind <= 5; ++kind)
         if (lowers[kind - 2]) took |= LowerParameter(t, kind, hit, value);
-      stop = t.Hp == 0;
-      if (!stop && skill->AttribShift) {
+      if (t.Hp == 0) return took;
+      if (skill->AttribShift) {
         for (int32_t a = 1; ZetAttrib != nullptr && a <= ZetAttrib->Count(); ++a)
           if (skill->AttribFlag(a) != 0) took |= LowerAttributeDefence(t, a, hit);
       }

@@ -328,6 +328,28 @@ TEST_F(BattleActionsTest, ARevivalSkillCuresDeathAndLeavesHpAtItsValue) {
   }
 }
 
+TEST_F(BattleActionsTest, AnEnemySkillThatFellsItsTargetLaysNoConditionOnIt) {
+  FixedSkill(world, 1, 0, 0, {0, 1});  // inflicts condition 2
+  world.Condition(2).Name = "Poison";
+  world.Condition(2).Priority = 100;  // not given way to death
+  Start();
+  for (const int32_t power : {30, 150}) {
+    SCOPED_TRACE(power);
+    world.Skill(1).Power = power;
+    TZetgMonsterItem& monster = Monster(0);
+    monster.States.assign(2, 0);
+    monster.Hp = 100;
+    const int defeatedBefore = Sounds(testing::kEnemyDefeatedSound);
+    Hero(1).Action.SkillId = 1;
+    random.Set({});
+    EXPECT_TRUE(scene.ApplySkillToTarget(Hero(1), monster));
+    const bool fell = power >= 100;
+    EXPECT_EQ(monster.Hp, fell ? 0 : 70);
+    EXPECT_EQ(monster.HasState(2), !fell);
+    EXPECT_EQ(Sounds(testing::kEnemyDefeatedSound) - defeatedBefore, fell ? 1 : 0);
+  }
+}
+
 TEST_F(BattleActionsTest, AHeroSkillOnAReflectingMonsterStrikesTheHero) {
   FixedSkill(world, 1, 0, 30);
   world.Condition(2).ReflectsSkills = true;
