@@ -485,27 +485,17 @@ void TZetBattleScene::CancelToPartyCommand() {
   StatusWindow.CancelRequest = false;
 }
 
-void TZetBattleScene::SlideWindowsIn() {
-  ResetTiming();
-  if (Layout() > 0) {
-    for (int32_t i = 1; i <= 9; ++i) {
-      PartyCommandWindow.X = -8 * i - 4;
-      StatusWindow.X = 72 - 8 * i;
-      ActorCommandWindow.X = 316 - 8 * i;
-      UpdateFrame();
-      DrawAndWait();
-    }
-  }
-  InputFlush();
-}
+void TZetBattleScene::SlideWindowsIn() { SlideWindows(-76, 0, 244, -8); }
 
-void TZetBattleScene::SlideWindowsOut() {
+void TZetBattleScene::SlideWindowsOut() { SlideWindows(0, 76, 320, 8); }
+
+void TZetBattleScene::SlideWindows(int32_t partyX, int32_t statusX, int32_t actorX, int32_t step) {
   ResetTiming();
   if (Layout() > 0) {
-    for (int32_t n = 8; n >= 0; --n) {
-      PartyCommandWindow.X = -8 * n;
-      StatusWindow.X = 76 - 8 * n;
-      ActorCommandWindow.X = 320 - 8 * n;
+    for (int32_t framesLeft = 8; framesLeft >= 0; --framesLeft) {
+      PartyCommandWindow.X = partyX - step * framesLeft;
+      StatusWindow.X = statusX - step * framesLeft;
+      ActorCommandWindow.X = actorX - step * framesLeft;
       UpdateFrame();
       DrawAndWait();
     }

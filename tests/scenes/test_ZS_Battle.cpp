@@ -481,12 +481,15 @@ TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack)
     EXPECT_EQ(Hero(0).ActsAutomatically, c.autoBattle) << "row " << c.row;
     if (c.state != TZetBattleScene::kMemberSelect) continue;
     EXPECT_EQ(scene.StatusWindow.X, 0) << "the windows slid in";
+    EXPECT_EQ(scene.PartyCommandWindow.X, -76);
     // Cancel during member selection returns to the party command.
     MainInput->Pressed = 0x20;
     scene.Update();
     MainInput->Pressed = 0;
     EXPECT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand);
     EXPECT_EQ(scene.StatusWindow.X, 76);
+    EXPECT_EQ(scene.PartyCommandWindow.X, 0);
+    EXPECT_EQ(scene.ActorCommandWindow.X, 320);
     EXPECT_TRUE(scene.PartyCommandWindow.InputEnabled);
     EXPECT_FALSE(scene.StatusWindow.CancelRequest);
   }
