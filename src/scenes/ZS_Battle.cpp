@@ -995,6 +995,13 @@ void TZetBattleScene::SetCommandState(uint8_t state) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+bool TZetBattleScene::ActorCommandsPainted() const {
+  // Only the acts-automatically flag hides them: a berserk or confused member's
+  // commands still show while the cursor rests on it.
+  const TZetgPlayerItem* cursorHero = Member(StatusWindow.CursorIndex);
+  return !(Layout() == 2 && cursorHero != nullptr && cursorHero->ActsAutomatically);
+}
+
 void TZetBattleScene::Draw() {
   if (MainDraw == nullptr || !MainDraw->Board) return;
   TGlimmerBoard& board = *MainDraw->Board;
@@ -1089,12 +1096,7 @@ void TZetBattleScene::Draw() {
   ItemWindow.Paint();
   AllyTargetWindow.Paint();
   MonsterTargetWindow.Paint();
-  {
-    const TZetgPlayerItem* cursorHero = Member(StatusWindow.CursorIndex);
-    const bool cursorAuto = cursorHero != nullptr && (cursorHero->ActsAutomatically || cursorHero->IsBerserk() ||
-                                                      cursorHero->IsConfused());
-    if (!(Layout() == 2 && cursorAuto)) ActorCommandWindow.Paint();
-  }
+  if (ActorCommandsPainted()) ActorCommandWindow.Paint();
   if (!(TargetSelecting && MonsterTargetWindow.HasStatesToShow())) BattleMessageWindow.Paint();
   if (MessageWindow) MessageWindow->Paint();
 

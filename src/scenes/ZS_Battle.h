@@ -182,6 +182,9 @@ class TZetBattleScene : public TZetScene {
   static int32_t Layout();
   static int32_t WindowStyle();
   static bool Translucent();
+  // Whether Draw paints the actor command window: not in layout 2 while the
+  // member under the status window's cursor acts automatically.
+  bool ActorCommandsPainted() const;
   // The screen's shake offsets.
   static int32_t ShakeX();
   static int32_t ShakeY();
