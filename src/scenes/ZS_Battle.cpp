@@ -485,27 +485,17 @@ void TZetBattleScene::CancelToPartyCommand() {
   StatusWindow.CancelRequest = false;
 }
 
-void TZetBattleScene::SlideWindowsIn() {
-  ResetTiming();
-  if (Layout() > 0) {
-    for (int32_t i = 1; i <= 9; ++i) {
-      PartyCommandWindow.X = -8 * i - 4;
-      StatusWindow.X = 72 - 8 * i;
-      ActorCommandWindow.X = 316 - 8 * i;
-      UpdateFrame();
-      DrawAndWait();
-    }
-  }
-  InputFlush();
-}
+void TZetBattleScene::SlideWindowsIn() { SlideWindows(-76, 0, 244, -8); }
 
-void TZetBattleScene::SlideWindowsOut() {
+void TZetBattleScene::SlideWindowsOut() { SlideWindows(0, 76, 320, 8); }
+
+void TZetBattleScene::SlideWindows(int32_t partyX, int32_t statusX, int32_t actorX, int32_t step) {
   ResetTiming();
   if (Layout() > 0) {
-    for (int32_t n = 8; n >= 0; --n) {
-      PartyCommandWindow.X = -8 * n;
-      StatusWindow.X = 76 - 8 * n;
-      ActorCommandWindow.X = 320 - 8 * n;
+    for (int32_t framesLeft = 8; framesLeft >= 0; --framesLeft) {
+      PartyCommandWindow.X = partyX - step * framesLeft;
+      StatusWindow.X = statusX - step * framesLeft;
+      ActorCommandWindow.X = actorX - step * framesLeft;
       UpdateFrame();
       DrawAndWait();
     }
@@ -1005,6 +995,13 @@ void TZetBattleScene::SetCommandState(uint8_t state) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+bool TZetBattleScene::ActorCommandsPainted() const {
+  // Only the acts-automatically flag hides them: a berserk or confused member's
+  // commands still show while the cursor rests on it.
+  const TZetgPlayerItem* cursorHero = Member(StatusWindow.CursorIndex);
+  return !(Layout() == 2 && cursorHero != nullptr && cursorHero->ActsAutomatically);
+}
+
 void TZetBattleScene::Draw() {
   if (MainDraw == nullptr || !MainDraw->Board) return;
   TGlimmerBoard& board = *MainDraw->Board;
@@ -1099,12 +1096,7 @@ void TZetBattleScene::Draw() {
   ItemWindow.Paint();
   AllyTargetWindow.Paint();
   MonsterTargetWindow.Paint();
-  {
-    const TZetgPlayerItem* cursorHero = Member(StatusWindow.CursorIndex);
-    const bool cursorAuto = cursorHero != nullptr && (cursorHero->ActsAutomatically || cursorHero->IsBerserk() ||
-                                                      cursorHero->IsConfused());
-    if (!(Layout() == 2 && cursorAuto)) ActorCommandWindow.Paint();
-  }
+  if (ActorCommandsPainted()) ActorCommandWindow.Paint();
   if (!(TargetSelecting && MonsterTargetWindow.HasStatesToShow())) BattleMessageWindow.Paint();
   if (MessageWindow) MessageWindow->Paint();
 

@@ -147,6 +147,9 @@ class TZetBattleScene : public TZetScene {
   void OpenCommandsForMember(int32_t partyIndex);
   void SlideWindowsIn();
   void SlideWindowsOut();
+  // Nine frames (layouts 1 and 2) in which the party command, status and actor
+  // command windows move `step` pixels a frame, arriving at the given x.
+  void SlideWindows(int32_t partyX, int32_t statusX, int32_t actorX, int32_t step);
   void FightCommand();
   void AutoCommand();
   bool ChooseMonsterTarget();
@@ -179,6 +182,9 @@ class TZetBattleScene : public TZetScene {
   static int32_t Layout();
   static int32_t WindowStyle();
   static bool Translucent();
+  // Whether Draw paints the actor command window: not in layout 2 while the
+  // member under the status window's cursor acts automatically.
+  bool ActorCommandsPainted() const;
   // The screen's shake offsets.
   static int32_t ShakeX();
   static int32_t ShakeY();

@@ -666,24 +666,25 @@ bool TZetBattleScene::ApplySkillToTarget(TZetgUnitItem& u, TZetgUnitItem& t) {
   } else if (enemyScope) {
     if (t.Hp == 0) return false;
     ClearMessageLines();
-    bool stop = false;
+    // A target that falls ends the skill on it: no further effect and no
+    // condition is laid on the fallen.
     if (skill->AffectsHp && skill->Absorbs) {
       took |= AbsorbHp(u, t, hit, value);
-      stop = t.Hp == 0;
+      if (t.Hp == 0) return took;
     }
-    if (!stop && skill->AffectsSp && skill->Absorbs) took |= AbsorbSp(u, t, hit, value);
-    if (!stop && skill->AffectsHp && !skill->Absorbs) {
+    if (skill->AffectsSp && skill->Absorbs) took |= AbsorbSp(u, t, hit, value);
+    if (skill->AffectsHp && !skill->Absorbs) {
       took |= DamageHp(t, value, hit, skill->PhysicalRate, 128);
-      stop = t.Hp == 0;
+      if (t.Hp == 0) return took;
     }
-    if (!stop && skill->AffectsSp && !skill->Absorbs) took |= LowerParameter(t, 1, hit, value);
-    if (!stop && (took || (!skill->AffectsHp && !skill->AffectsSp))) {
+    if (skill->AffectsSp && !skill->Absorbs) took |= LowerParameter(t, 1, hit, value);
+    if (took || (!skill->AffectsHp && !skill->AffectsSp)) {
       const bool lowers[4] = {skill->AffectsAttack, skill->AffectsDefense, skill->AffectsSpirit,
                               skill->AffectsAgility};
       for (int32_t kind = 2; kind <= 5; ++kind)
         if (lowers[kind - 2]) took |= LowerParameter(t, kind, hit, value);
-      stop = t.Hp == 0;
-      if (!stop && skill->AttribShift) {
+      if (t.Hp == 0) return took;
+      if (skill->AttribShift) {
         for (int32_t a = 1; ZetAttrib != nullptr && a <= ZetAttrib->Count(); ++a)
           if (skill->AttribFlag(a) != 0) took |= LowerAttributeDefence(t, a, hit);
       }
@@ -756,8 +757,14 @@ void TZetBattleScene::ApplyMedicine(TZetgUnitItem& u, TZetgUnitItem& t) {
   ClearMessageLines();
   const TZetItemItem* item = TZetItem::GetByID(u.Action.ItemId);
   if (item->DeadOnly && t.Hp > 0) return;
-  // The usability list is by hero or by class, as the database says.
-  if (t.IsHero() && !static_cast<TZetgPlayerItem&>(t).IsItemUsable(*item)) return;
+  // In battle a medicine asks its usability lists only while the database
+  // reads them by hero, and then both the hero's and the class's must allow it.
+  if (t.IsHero() && ZetSystem != nullptr && ZetSystem->UsabilityByClass == 0) {
+    const auto& hero = static_cast<const TZetgPlayerItem&>(t);
+    if (!item->UsableByHero(hero.ID) ||
+        !item->UsableByClass(static_cast<int32_t>(std::min<int64_t>(int64_t{hero.ClassId()} + 1, INT32_MAX))))
+      return;
+  }
   const bool wasDead = t.Hp == 0;
   const int32_t hp =
       static_cast<int32_t>(std::clamp<int64_t>(int64_t{t.GetMaxHp()} * item->HpPercent / 100 + item->HpPoints,

@@ -256,6 +256,33 @@ TEST_F(BattleSceneTest, TheActorCommandWindowHasARowMoreThanTheHeroCommands) {
   }
 }
 
+TEST_F(BattleSceneTest, LayoutTwoHidesTheCommandsOfAMemberThatActsAutomaticallyOnly) {
+  TZetStatusItem& berserk = world.Condition(2);
+  berserk.Restriction = 2;
+  berserk.Priority = 50;
+  TZetBattleScene& scene = Start();
+  struct Case {
+    int32_t layout;
+    bool automatic;
+    bool berserk;
+    bool painted;
+  };
+  const Case cases[] = {
+      {2, true, false, false}, {2, false, true, true}, {2, false, false, true}, {1, true, false, true},
+  };
+  for (const Case& c : cases) {
+    ZetBattle->Layout = c.layout;
+    TZetgPlayerItem& hero = Hero(0);
+    hero.ActsAutomatically = c.automatic;
+    hero.States.assign(2, 0);
+    if (c.berserk) hero.AddState(2);
+    ASSERT_EQ(hero.IsBerserk(), c.berserk);
+    scene.StatusWindow.CursorIndex = 0;
+    EXPECT_EQ(scene.ActorCommandsPainted(), c.painted)
+        << "layout " << c.layout << " automatic " << c.automatic << " berserk " << c.berserk;
+  }
+}
+
 TEST_F(BattleSceneTest, AHiddenTroopStartsTheVictoryCountdownAtOnce) {
   for (int i = 1; i <= 2; ++i) ZetMonGroup->Find(1)->Members.ItemByIndex(i - 1)->Hidden = true;
   TZetBattleScene& scene = Start();
@@ -481,12 +508,15 @@ TEST_F(BattleSceneTest, ThePartyCommandLeadsToMemberSelectionAndCancelLeadsBack)
     EXPECT_EQ(Hero(0).ActsAutomatically, c.autoBattle) << "row " << c.row;
     if (c.state != TZetBattleScene::kMemberSelect) continue;
     EXPECT_EQ(scene.StatusWindow.X, 0) << "the windows slid in";
+    EXPECT_EQ(scene.PartyCommandWindow.X, -76);
     // Cancel during member selection returns to the party command.
     MainInput->Pressed = 0x20;
     scene.Update();
     MainInput->Pressed = 0;
     EXPECT_EQ(scene.CommandState, TZetBattleScene::kPartyCommand);
     EXPECT_EQ(scene.StatusWindow.X, 76);
+    EXPECT_EQ(scene.PartyCommandWindow.X, 0);
+    EXPECT_EQ(scene.ActorCommandWindow.X, 320);
     EXPECT_TRUE(scene.PartyCommandWindow.InputEnabled);
     EXPECT_FALSE(scene.StatusWindow.CancelRequest);
   }

@@ -295,6 +295,34 @@ TEST_F(BattleActionsTest, MedicineHealsAndRevivesOnlyWhereItMay) {
   }
 }
 
+TEST_F(BattleActionsTest, MedicineAsksBothUsabilityListsOnlyWhileTheyGoByHero) {
+  Start();
+  struct Case {
+    int32_t byClass;
+    uint8_t heroAllows;
+    uint8_t classAllows;
+    bool heals;
+  };
+  for (const Case c : {Case{0, 1, 1, true}, Case{0, 0, 1, false}, Case{0, 1, 0, false}, Case{1, 0, 0, true},
+                       Case{1, 1, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.byClass) + " " + std::to_string(c.heroAllows) + std::to_string(c.classAllows));
+    TZetItemItem& medicine = world.Item(1);
+    // Hero 1's own entry, and the entry of its class.
+    const int32_t classPosition = Hero(1).ClassId() + 1;
+    testing::Bytes classes(static_cast<size_t>(classPosition), 1);
+    classes.back() = c.classAllows;
+    testing::LoadFlags(medicine, 61, {c.heroAllows}, 72, classes);
+    medicine.Kind = TZetItemItem::kMedicine;
+    medicine.HpPoints = 50;
+    ZetSystem->UsabilityByClass = c.byClass;
+    Hero(1).Hp = 10;
+    Hero(1).Action.ItemId = 1;
+    random.Set({});
+    scene.ApplyMedicine(Hero(1), Hero(1));
+    EXPECT_EQ(Hero(1).Hp, c.heals ? 60 : 10);
+  }
+}
+
 // A skill with a fixed effect on HP: no rates, no spread, no cost, no animation.
 TZetSkillItem& FixedSkill(testing::HeroWorld& world, int32_t id, uint8_t scope, int32_t power,
                           const testing::Bytes& conditions = {}, const testing::Bytes& attributes = {}) {
@@ -325,6 +353,28 @@ TEST_F(BattleActionsTest, ARevivalSkillCuresDeathAndLeavesHpAtItsValue) {
     EXPECT_EQ(took, skillId == 1);
     EXPECT_EQ(dead.Hp, skillId == 1 ? 40 : 0);
     EXPECT_EQ(dead.HasState(1), skillId != 1);
+  }
+}
+
+TEST_F(BattleActionsTest, AnEnemySkillThatFellsItsTargetLaysNoConditionOnIt) {
+  FixedSkill(world, 1, 0, 0, {0, 1});  // inflicts condition 2
+  world.Condition(2).Name = "Poison";
+  world.Condition(2).Priority = 100;  // not given way to death
+  Start();
+  for (const int32_t power : {30, 150}) {
+    SCOPED_TRACE(power);
+    world.Skill(1).Power = power;
+    TZetgMonsterItem& monster = Monster(0);
+    monster.States.assign(2, 0);
+    monster.Hp = 100;
+    const int defeatedBefore = Sounds(testing::kEnemyDefeatedSound);
+    Hero(1).Action.SkillId = 1;
+    random.Set({});
+    EXPECT_TRUE(scene.ApplySkillToTarget(Hero(1), monster));
+    const bool fell = power >= 100;
+    EXPECT_EQ(monster.Hp, fell ? 0 : 70);
+    EXPECT_EQ(monster.HasState(2), !fell);
+    EXPECT_EQ(Sounds(testing::kEnemyDefeatedSound) - defeatedBefore, fell ? 1 : 0);
   }
 }
 
