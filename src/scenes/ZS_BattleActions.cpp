@@ -757,14 +757,8 @@ void TZetBattleScene::ApplyMedicine(TZetgUnitItem& u, TZetgUnitItem& t) {
   ClearMessageLines();
   const TZetItemItem* item = TZetItem::GetByID(u.Action.ItemId);
   if (item->DeadOnly && t.Hp > 0) return;
-  // In battle a medicine asks its usability lists only while the database
-  // reads them by hero, and then both the hero's and the class's must allow it.
-  if (t.IsHero() && ZetSystem != nullptr && ZetSystem->UsabilityByClass == 0) {
-    const auto& hero = static_cast<const TZetgPlayerItem&>(t);
-    if (!item->UsableByHero(hero.ID) ||
-        !item->UsableByClass(static_cast<int32_t>(std::min<int64_t>(int64_t{hero.ClassId()} + 1, INT32_MAX))))
-      return;
-  }
+  // The usability list is by hero or by class, as the database says.
+  if (t.IsHero() && !static_cast<TZetgPlayerItem&>(t).IsItemUsable(*item)) return;
   const bool wasDead = t.Hp == 0;
   const int32_t hp =
       static_cast<int32_t>(std::clamp<int64_t>(int64_t{t.GetMaxHp()} * item->HpPercent / 100 + item->HpPoints,

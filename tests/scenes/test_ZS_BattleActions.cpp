@@ -295,7 +295,9 @@ TEST_F(BattleActionsTest, MedicineHealsAndRevivesOnlyWhereItMay) {
   }
 }
 
-TEST_F(BattleActionsTest, MedicineAsksBothUsabilityListsOnlyWhileTheyGoByHero) {
+// Whether a medicine works on a hero asks one list: the hero's while the
+// database goes by hero, the class's while it goes by class.
+TEST_F(BattleActionsTest, MedicineAsksTheUsabilityListTheDatabaseNames) {
   Start();
   struct Case {
     int32_t byClass;
@@ -303,8 +305,8 @@ TEST_F(BattleActionsTest, MedicineAsksBothUsabilityListsOnlyWhileTheyGoByHero) {
     uint8_t classAllows;
     bool heals;
   };
-  for (const Case c : {Case{0, 1, 1, true}, Case{0, 0, 1, false}, Case{0, 1, 0, false}, Case{1, 0, 0, true},
-                       Case{1, 1, 1, true}}) {
+  for (const Case c : {Case{0, 1, 1, true}, Case{0, 1, 0, true}, Case{0, 0, 1, false}, Case{1, 0, 1, true},
+                       Case{1, 1, 0, false}}) {
     SCOPED_TRACE(std::to_string(c.byClass) + " " + std::to_string(c.heroAllows) + std::to_string(c.classAllows));
     TZetItemItem& medicine = world.Item(1);
     // Hero 1's own entry, and the entry of its class.
