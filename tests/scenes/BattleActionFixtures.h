@@ -70,21 +70,8 @@ class BattleGame {
     death.Priority = 100;
     for (int i = 0; i < TZetSystem::kSoundCount; ++i)
       ZetSystem->Sounds[static_cast<size_t>(i)].Name = "Sound" + std::to_string(i + 1);
-    ZetMonster->Resize(2);
-    for (int id = 1; id <= 2; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.MaxSp = 30;
-      m.Picture = "none";
-    }
-    ZetMonGroup->Resize(1);
-    for (int i = 0; i < 2; ++i) {
-      TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(1)->Members.Append();
-      member.MonsterId = i + 1;
-      member.X = 60 + 40 * i;
-      member.Y = 100;
-    }
+    for (int id = 1; id <= 2; ++id) world.Monster(id).MaxSp = 30;
+    for (int i = 0; i < 2; ++i) world.AddTroopMember(1, i + 1, 60 + 40 * i, 100);
   }
 
   // The new game, the battle's links and troop 1 in scene 2.

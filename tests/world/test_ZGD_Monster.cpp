@@ -60,14 +60,7 @@ class MonsterTest : public ::testing::Test {
   MonsterTest() {
     world.MakeHeroes(2);
     world.SetInitialParty({1, 2});
-    ZetMonster->Resize(3);
-    for (int id = 1; id <= 3; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.MaxSp = 30;
-      m.Picture = "none";
-    }
+    for (int id = 1; id <= 3; ++id) world.Monster(id).MaxSp = 30;
     world.NewGame();
     ZetgWorld.Battle = &battle;
     ZetgSystem->SceneId = 2;
@@ -77,15 +70,8 @@ class MonsterTest : public ::testing::Test {
   // Troop 1 with members (monster ID, x, y, hidden).
   TZetMonGroupItem& Troop(const std::vector<std::array<int32_t, 4>>& members) {
     ZetMonGroup->Resize(1);
-    TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
-    for (const auto& m : members) {
-      TZetMonGroupMonsterItem& member = *troop.Members.Append();
-      member.MonsterId = m[0];
-      member.X = m[1];
-      member.Y = m[2];
-      member.Hidden = m[3] != 0;
-    }
-    return troop;
+    for (const auto& m : members) world.AddTroopMember(1, m[0], m[1], m[2]).Hidden = m[3] != 0;
+    return *ZetMonGroup->Find(1);
   }
   TZetgMonster& troop() { return *ZetgMonster; }
   TZetgMonsterItem& monster(int i) { return troop().ItemAt(i); }
