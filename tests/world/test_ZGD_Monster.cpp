@@ -2,46 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
-#include "data/GameRandom.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
 #include "fixtures/TileFixtures.h"
 #include "world/HeroFixtures.h"
+#include "world/RandomFixtures.h"
 
 namespace kestrel {
 namespace {
 
 using testing::HeroWorld;
 using testing::LoadFlags;
+using testing::ScriptedRandom;
 using testing::SetCurve;
-
-// Answers the random draws from a script (0 once it runs out) and notes the
-// range of every draw.
-class ScriptedRandom {
- public:
-  ScriptedRandom() { SetRandomSource(&ScriptedRandom::Draw, this); }
-  ~ScriptedRandom() { SetRandomSource(nullptr, nullptr); }
-  ScriptedRandom(const ScriptedRandom&) = delete;
-  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
-
-  void Push(std::initializer_list<int32_t> values) { answers.insert(answers.end(), values); }
-
-  std::deque<int32_t> answers;
-  std::vector<int32_t> ranges;
-
- private:
-  static int32_t Draw(int32_t n, void* context) {
-    auto* self = static_cast<ScriptedRandom*>(context);
-    self->ranges.push_back(n);
-    if (self->answers.empty()) return 0;
-    const int32_t value = self->answers.front();
-    self->answers.pop_front();
-    return value;
-  }
-};
 
 // A battle whose condition the troop set-up may correct.
 class StubBattle : public TZetgBattleContext {
