@@ -61,9 +61,9 @@ class BattleHookDisplay : public bench::DemoFieldHookDisplay {
     }
     for (int i = 0; i < troop.Pages.Count(); ++i) troop.Pages.ItemByIndex(i)->Trigger.Flags = 0;
     while (ZetPlayer->Count() < kHeroes) {
-      const int32_t id = ZetPlayer->Count() + 1;
-      ZetPlayer->Resize(id);
-      TZetPlayerItem& record = *ZetPlayer->Find(id);
+      // Appended: resizing the records to a new count would rebuild them all, the demo's heroes included.
+      TZetPlayerItem& record = *ZetPlayer->Append();
+      const int32_t id = record.ID;
       record.Assign(*ZetPlayer->Find(1));
       record.SetID(id);
       ZetgPlayer->GetOrAdd(id)->Clear();
