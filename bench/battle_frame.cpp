@@ -7,22 +7,12 @@
 // starts, and the benchmark's loop runs battle frames in place of the main loop.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
+#include "DemoFieldBench.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Player.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
-#include "platform/HeadlessDisplay.h"
-#include "platform/VirtualKeys.h"
-#include "scenes/GameMain.h"
-#include "scenes/ZS_Base.h"
 #include "scenes/ZS_Battle.h"
-#include "scenes/ZS_Field.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
@@ -30,33 +20,20 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kestrel;
 
 constexpr int kMonsters = 8;
 constexpr int kHeroes = 4;
 constexpr int32_t kAnimation = 1;
 
-// Sets the battle up at the first frame wait on the lit field, runs the benchmark, then quits.
-class BattleHookDisplay : public platform::HeadlessDisplay {
- public:
-  benchmark::State* state = nullptr;
-  bool titleTapped = false;
-  bool ran = false;
-
-  void FrameWaitBegins() override {
-    HeadlessDisplay::FrameWaitBegins();
-    if (ran) return;
-    if (!titleTapped && CurrentSceneId() == 6 && FrameWaits() > 400) {
-      Tap(platform::vk::kReturn);
-      titleTapped = true;
-    }
-    if (CurrentSceneId() != 0 || FieldScene == nullptr || !FieldScene->Started) return;
-    ran = true;
+// Sets the battle up at the first frame wait on the lit field and runs the benchmark.
+class BattleHookDisplay : public bench::DemoFieldHookDisplay {
+ protected:
+  void RunOnField(benchmark::State& state) override {
     PrepareBattle();
     TZetBattleScene& battle = *BattleScene;
     int64_t animated = 0;
-    for (auto _ : *state) {
+    for (auto _ : state) {
       if (!ZetgMonster->AnimationActive) ZetgMonster->PlayAnimation(kAnimation, false, -1);
       CountFrame();
       MainInput->Update();
@@ -65,11 +42,10 @@ class BattleHookDisplay : public platform::HeadlessDisplay {
       battle.Draw();
       benchmark::DoNotOptimize(MainDraw->Board->Bits());
     }
-    state->counters["monsters"] = ZetgMonster->Count();
-    state->counters["heroes"] = ZetgPartyInfo->MemberCount();
+    state.counters["monsters"] = ZetgMonster->Count();
+    state.counters["heroes"] = ZetgPartyInfo->MemberCount();
     // The share of frames that drew the animation (it restarts the frame after it ends).
-    state->counters["animated"] = static_cast<double>(animated) / static_cast<double>(state->iterations());
-    PostQuit();
+    state.counters["animated"] = static_cast<double>(animated) / static_cast<double>(state.iterations());
   }
 
  private:
@@ -85,9 +61,9 @@ class BattleHookDisplay : public platform::HeadlessDisplay {
     }
     for (int i = 0; i < troop.Pages.Count(); ++i) troop.Pages.ItemByIndex(i)->Trigger.Flags = 0;
     while (ZetPlayer->Count() < kHeroes) {
-      const int32_t id = ZetPlayer->Count() + 1;
-      ZetPlayer->Resize(id);
-      TZetPlayerItem& record = *ZetPlayer->Find(id);
+      // Appended: resizing the records to a new count would rebuild them all, the demo's heroes included.
+      TZetPlayerItem& record = *ZetPlayer->Append();
+      const int32_t id = record.ID;
       record.Assign(*ZetPlayer->Find(1));
       record.SetID(id);
       ZetgPlayer->GetOrAdd(id)->Clear();
@@ -109,37 +85,9 @@ class BattleHookDisplay : public platform::HeadlessDisplay {
   }
 };
 
-// Writes the demo game; "" when the tool is missing.
-std::string WriteBenchGame(const fs::path& root) {
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  const fs::path tool = fs::path(std::string(self, static_cast<size_t>(length))).parent_path() / ".." / "tools" /
-                        "demogame" / "demogame";
-  if (!fs::exists(tool)) return "";
-  const fs::path game = root / "game";
-  if (std::system((tool.string() + " " + game.string()).c_str()) != 0) return "";
-  return (game / "kestrel").string();
-}
-
 void BM_BattleFrame(benchmark::State& state) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path root = fs::temp_directory_path() / ("kestrel-bench-battle-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  const std::string program = WriteBenchGame(root);
-  if (program.empty()) {
-    state.SkipWithError("the demogame tool is not built beside the benchmarks");
-    return;
-  }
-  setenv("HOME", root.string().c_str(), 1);
   BattleHookDisplay display;
-  display.state = &state;
-  display.SetFrameCap(20000);
-  platform::SetActiveDisplay(&display);
-  RunGameMain({program});
-  platform::SetActiveDisplay(nullptr);
-  fs::remove_all(root);
-  if (!display.ran) state.SkipWithError("the demo never reached the field");
+  bench::RunDemoBenchmark(state, display, "battle", 20000);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -5,20 +5,14 @@
 // field frames in place of the main loop.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "DemoFieldBench.h"
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
-#include "platform/HeadlessDisplay.h"
-#include "platform/VirtualKeys.h"
-#include "scenes/GameMain.h"
-#include "scenes/ZS_Base.h"
 #include "scenes/ZS_Field.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_Picture.h"
@@ -32,49 +26,29 @@ using namespace kestrel;
 constexpr int kWalkers = 20;
 constexpr int kPictures = 5;
 
-// Runs `onField` at the first frame wait on the lit field, then quits.
-class FieldHookDisplay : public platform::HeadlessDisplay {
- public:
-  benchmark::State* state = nullptr;
-  bool titleTapped = false;
-  bool ran = false;
-  void FrameWaitBegins() override {
-    HeadlessDisplay::FrameWaitBegins();
-    if (ran) return;
-    if (!titleTapped && CurrentSceneId() == 6 && FrameWaits() > 400) {
-      Tap(platform::vk::kReturn);
-      titleTapped = true;
-    }
-    if (CurrentSceneId() != 0 || FieldScene == nullptr || !FieldScene->Started) return;
-    ran = true;
+// Shows the pictures and the rain at the first frame wait on the lit field and runs the benchmark.
+class FieldHookDisplay : public bench::DemoFieldHookDisplay {
+ protected:
+  void RunOnField(benchmark::State& state) override {
     for (int i = 1; i <= kPictures; ++i)
       ZetgPicture->Items(i)->Show("Slime", 40 + i * 50, 60 + i * 20, false, 100, 30, 30, true, 100, 100, 100, 100,
                                   TZetgPictureItem::kEffectNone, 0);
     ZetgScreen->SetWeather(TZetgScreen::kWeatherRain, 2);
-    for (auto _ : *state) {
+    for (auto _ : state) {
       CountFrame();
       MainInput->Update();
       FieldScene->Update();
       FieldScene->Draw();
       benchmark::DoNotOptimize(MainDraw->Board->Bits());
     }
-    state->counters["events"] = ZetgMap->Events().Count();
-    state->counters["rain"] = ZetgScreen->Weather;
-    state->counters["pictures"] = ZetgPicture->Items(kPictures)->UpperSheet().Width() > 0 ? kPictures : 0;
-    PostQuit();
+    state.counters["events"] = ZetgMap->Events().Count();
+    state.counters["rain"] = ZetgScreen->Weather;
+    state.counters["pictures"] = ZetgPicture->Items(kPictures)->UpperSheet().Width() > 0 ? kPictures : 0;
   }
 };
 
-// Writes the demo game with walkers added to the town; "" when the tool is missing.
-std::string WriteBenchGame(const fs::path& root) {
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  const fs::path tool = fs::path(std::string(self, static_cast<size_t>(length))).parent_path() / ".." / "tools" /
-                        "demogame" / "demogame";
-  if (!fs::exists(tool)) return "";
-  const fs::path game = root / "game";
-  if (std::system((tool.string() + " " + game.string()).c_str()) != 0) return "";
+// Adds walkers to the written demo game's town and the picture the benchmark shows.
+void AddWalkers(const fs::path& game) {
   fs::create_directories(game / "Picture");
   fs::copy_file(game / "Monster" / "Slime.png", game / "Picture" / "Slime.png");
   const std::string mapFile = (game / TZetBaseMapUnit::MapFileName(1)).string();
@@ -94,27 +68,11 @@ std::string WriteBenchGame(const fs::path& root) {
     page->Speed = 4;
   }
   town.TZetBaseMapUnit::SaveToFile(mapFile);
-  return (game / "kestrel").string();
 }
 
 void BM_DemoTownFieldFrame(benchmark::State& state) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path root = fs::temp_directory_path() / ("kestrel-bench-field-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  const std::string program = WriteBenchGame(root);
-  if (program.empty()) {
-    state.SkipWithError("the demogame tool is not built beside the benchmarks");
-    return;
-  }
-  setenv("HOME", root.string().c_str(), 1);
   FieldHookDisplay display;
-  display.state = &state;
-  display.SetFrameCap(5000);
-  platform::SetActiveDisplay(&display);
-  RunGameMain({program});
-  platform::SetActiveDisplay(nullptr);
-  fs::remove_all(root);
-  if (!display.ran) state.SkipWithError("the demo never reached the field");
+  bench::RunDemoBenchmark(state, display, "field", 5000, AddWalkers);
 }
 BENCHMARK(BM_DemoTownFieldFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

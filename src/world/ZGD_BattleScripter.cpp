@@ -103,19 +103,7 @@ bool TZetgBattleScripter::Update() {
     }
     if (window != nullptr && window->PooledLines() > 0) {
       if (window->Visible() && window->CloseStep() != 1) return true;
-      if (ZetgSystem != nullptr) ZetgSystem->ScriptMessage = false;
-      window->OpenSingleLine();
-      bool added = false;
-      while (window->PooledLines() > 0 && window->LineCount() < 1) {
-        const std::string text = window->PopPooledLine();
-        if (text.empty()) continue;
-        window->AddLine(text);
-        added = true;
-      }
-      if (added)
-        MessageShown = true;
-      else
-        window->Close();
+      ShowPooledLines(*window, true);
       return true;
     }
     if (MessageShown && window != nullptr && window->Visible()) return true;

@@ -468,6 +468,29 @@ void TZetgBaseScripter::EndFrame() {
   WaitCounter = 0;
 }
 
+void TZetgBaseScripter::ShowPooledLines(TZetgMessagePort& window, bool singleLine) {
+  if (ZetgSystem != nullptr) ZetgSystem->ScriptMessage = false;
+  if (singleLine)
+    window.OpenSingleLine();
+  else
+    window.Open();
+  const int32_t maxLines = singleLine ? 1 : kMaxMessageLines;
+  bool added = false;
+  while (window.PooledLines() > 0 && window.LineCount() < maxLines) {
+    const std::string text = window.PopPooledLine();
+    if (text.empty()) {
+      if (window.LineCount() > 0) break;
+      continue;
+    }
+    window.AddLine(text);
+    added = true;
+  }
+  if (added)
+    MessageShown = true;
+  else
+    window.Close();
+}
+
 bool TZetgBaseScripter::PassWaits() {
   TZetgMessagePort* window = Port();
   if (window != nullptr && window->InnPending()) {
@@ -601,22 +624,7 @@ void TZetgScripter::Update() {
     }
     if (TZetgMessagePort* window = Port(); window != nullptr && window->PooledLines() > 0) {
       if (window->Visible() && window->CloseStep() != 1) return;
-      if (ZetgSystem != nullptr) ZetgSystem->ScriptMessage = false;
-      window->Open();
-      bool added = false;
-      while (window->PooledLines() > 0 && window->LineCount() < kMaxMessageLines) {
-        const std::string text = window->PopPooledLine();
-        if (text.empty()) {
-          if (window->LineCount() > 0) break;
-          continue;
-        }
-        window->AddLine(text);
-        added = true;
-      }
-      if (added)
-        MessageShown = true;
-      else
-        window->Close();
+      ShowPooledLines(*window, false);
       return;
     }
     if (Stack.Count() == 0) {

@@ -183,6 +183,11 @@ class TZetgBaseScripter : public TCatalogBaseItem {
   TZetgSlotRef InnAnswer;      // not saved: an inn answer in a save is read as unanswered
 
  protected:
+  // Opens `window` on the lines pooled for it (one line when `singleLine`, else a
+  // page that a blank line ends) and marks the message shown; closes it when no
+  // line was left. The pool must not be empty.
+  void ShowPooledLines(TZetgMessagePort& window, bool singleLine);
+
   // Counts a running step; frames removed meanwhile are freed when the outermost one ends.
   class TBusy {
    public:

@@ -314,7 +314,6 @@ struct TZetgEncounterSetup {
   bool DefeatSurvivable = false;   // false: game over
   // Started by the battle command: its Condition stands, the terrain rolls none.
   bool EventBattle = false;
-  int32_t ResultVariable = 0;      // 0: none
   bool FirstStrike = false;
   // Where the battle writes its result (0 victory, 1 escape, 2 defeat, 3
   // aborted): slot ResultSlot of these branch slots; no slots for none.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,7 +58,6 @@
 #include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
 
-// Last: Xlib's macros must not reach Kestrel's own headers.
 // Xlib last: its macros clash with Kestrel's headers.
 #include "fixtures/XServer.h"
 
@@ -200,118 +200,187 @@ struct WalkLog {
 // Where the party stands: map, column, row.
 std::vector<int32_t> PartyAt() { return {ZetgParty->MapId(), ZetgParty->X(), ZetgParty->Y()}; }
 
-// The demo played from the title: New Game, up to the elder, his message and
-// choice, his second page, then through the east gate to the meadow and back.
-TEST(DemoEndToEnd, HeadlessFromTheTitleNewGameWalksTheTown) {
-  ScopedMidiOut silent(Silent);
+// The demo in its own folder, played headless with silent music: New Game is
+// taken at the title.
+struct HeadlessDemo {
+  ScopedMidiOut silent{Silent};
   DemoFolder demo;
   ObservedDisplay display;
   TitleState title;
+
+  // Runs the program with `arguments`; `afterTitle` runs at every frame wait after New Game was taken.
+  int PlayNewGame(const std::function<void()>& afterTitle, const std::vector<std::string>& arguments = {}) {
+    return RunDemoHeadless(demo, arguments, display, title, [this] { display.Tap(vk::kReturn); }, afterTitle);
+  }
+};
+
+// `hook` for a frame wait, left out at the waits that come while it runs (what
+// it does may wait for frames itself).
+std::function<void()> NotReentrant(std::function<void()> hook) {
+  return [hook = std::move(hook), busy = std::make_shared<bool>(false)] {
+    if (*busy) return;
+    *busy = true;
+    hook();
+    *busy = false;
+  };
+}
+
+// The party stands still on the fully lit field.
+bool StillOnField() {
+  return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
+         ZetgParty->StepProgress == 0;
+}
+
+// The scene with this id runs, started, on a fully lit screen.
+template <class Scene>
+bool SceneLit(uint8_t sceneId, const Scene* scene) {
+  return CurrentSceneId() == sceneId && scene != nullptr && scene->Started && MainDraw->Board->Brightness == 100;
+}
+
+// The frame count of a walk through the demo and what its steps share.
+class DemoWalk {
+ public:
+  explicit DemoWalk(ObservedDisplay& display) : display_(display) {}
+
+  int frame = 0;
+
+  // Whether `state` held at `frames` frame waits in a row; counts anew once it did.
+  bool Settled(bool state, int frames = kSettleFrames) {
+    settled_ = state ? settled_ + 1 : 0;
+    if (settled_ < frames) return false;
+    settled_ = 0;
+    return true;
+  }
+  // True while a message shows or the map's script runs; Return is tapped every 12 frames meanwhile.
+  bool Talking() {
+    if (!MessageWindow->Visible() && !ZetgScripter->IsRunning()) return false;
+    if (frame % 12 == 0) display_.Tap(vk::kReturn);
+    return true;
+  }
+  // Return every 12 frames while a message shows.
+  void TapThroughMessages() {
+    if (frame % 12 == 0 && MessageWindow->Visible()) display_.Tap(vk::kReturn);
+  }
+
+ private:
+  ObservedDisplay& display_;
+  int settled_ = 0;
+};
+
+// Makes the demo's monsters quick and hard-hitting, with more HP than any hero can take away.
+void MakeMonstersDeadly() {
+  for (int i = 0; i < ZetMonster->Count(); ++i) {
+    TZetMonsterItem* monster = ZetMonster->ItemByIndex(i);
+    monster->Attack = 999;
+    monster->Agility = 999;
+    monster->MaxHp = 9999;
+  }
+}
+
+// Leaves every member of the party with 1 HP.
+void WoundParty() {
+  for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 1;
+}
+
+// The demo played from the title: New Game, up to the elder, his message and
+// choice, his second page, then through the east gate to the meadow and back.
+TEST(DemoEndToEnd, HeadlessFromTheTitleNewGameWalksTheTown) {
+  HeadlessDemo run;
+  ObservedDisplay& display = run.display;
   WalkLog log;
   enum class Step { kArrive, kWalkUp, kFaceElder, kTalk, kWalkDown, kWalkEast, kMeadow, kWalkWest, kBack, kDone };
   Step step = Step::kArrive;
-  int frame = 0;
-  int settled = 0;
+  DemoWalk walk(display);
   const auto elderPage = [] {
     TZetgEvent* events = LiveEvents();
     for (int i = 0; events && i < events->Count(); ++i)
       if (events->SpotAt(i).Id == 1) return static_cast<TZetgEventItem*>(events->CharacterAt(i))->PageId();
     return -1;
   };
-  const auto stillOnField = [] {
-    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
-           ZetgParty->StepProgress == 0;
-  };
-  const int status = RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
-      [&] {
-        ++frame;
-        switch (step) {
-          case Step::kArrive:
-            // The first fully lit field frame: the town before any character moved.
-            if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
-            log.Reached("town");
-            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
-            EXPECT_EQ(ZetgSystem->GetSwitch(1), 0);
-            EXPECT_EQ(ZetgSystem->GetVariable(1), 0);
-            EXPECT_EQ(elderPage(), 1);
-            EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_town.png")));
-            display.Hold(vk::kUp, true);
-            step = Step::kWalkUp;
-            return;
-          case Step::kWalkUp:
-            if (ZetgParty->Y() != 7) return;
-            display.Hold(vk::kUp, false);
-            step = Step::kFaceElder;
-            return;
-          case Step::kFaceElder:
-            if (!stillOnField()) return;
-            log.Reached("before the elder");
-            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 7}));
-            display.Tap(vk::kReturn);
-            step = Step::kTalk;
-            frame = 0;
-            return;
-          case Step::kTalk:
-            // Return every few frames: the pages, then the first answer
-            // (about the town), then its message, until the script ends.
-            if (MessageWindow->Visible() || ZetgScripter->IsRunning()) {
-              if (MessageWindow->Visible() && !log.steps.empty() && log.steps.back() != "message") log.Reached("message");
-              if (frame % 12 == 0) display.Tap(vk::kReturn);
-              return;
-            }
-            if (frame < 20) return;
-            log.Reached("answered");
-            EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
-            EXPECT_EQ(ZetgSystem->GetVariable(1), 1);
-            EXPECT_EQ(elderPage(), 2);
-            display.Hold(vk::kDown, true);
-            step = Step::kWalkDown;
-            return;
-          case Step::kWalkDown:
-            if (ZetgParty->Y() != 9) return;
-            display.Hold(vk::kDown, false);
-            display.Hold(vk::kRight, true);
-            step = Step::kWalkEast;
-            return;
-          case Step::kWalkEast:
-            if (ZetgParty->MapId() != 2) return;
-            display.Hold(vk::kRight, false);
-            step = Step::kMeadow;
-            settled = 0;
-            return;
-          case Step::kMeadow:
-            settled = stillOnField() ? settled + 1 : 0;
-            if (settled < 30) return;
-            log.Reached("meadow");
-            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{2, 1, 7}));
-            EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kRight);
-            EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_meadow.png")));
-            display.Hold(vk::kLeft, true);
-            step = Step::kWalkWest;
-            return;
-          case Step::kWalkWest:
-            if (ZetgParty->MapId() != 1) return;
-            display.Hold(vk::kLeft, false);
-            step = Step::kBack;
-            settled = 0;
-            return;
-          case Step::kBack:
-            settled = stillOnField() ? settled + 1 : 0;
-            if (settled < 5) return;
-            log.Reached("back in town");
-            EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 23, 9}));
-            EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kLeft);
-            EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
-            EXPECT_EQ(elderPage(), 2);
-            display.PostQuit();
-            step = Step::kDone;
-            return;
-          case Step::kDone:
-            return;
+  const int status = run.PlayNewGame([&] {
+    ++walk.frame;
+    switch (step) {
+      case Step::kArrive:
+        // The first fully lit field frame: the town before any character moved.
+        if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
+        log.Reached("town");
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
+        EXPECT_EQ(ZetgSystem->GetSwitch(1), 0);
+        EXPECT_EQ(ZetgSystem->GetVariable(1), 0);
+        EXPECT_EQ(elderPage(), 1);
+        EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_town.png")));
+        display.Hold(vk::kUp, true);
+        step = Step::kWalkUp;
+        return;
+      case Step::kWalkUp:
+        if (ZetgParty->Y() != 7) return;
+        display.Hold(vk::kUp, false);
+        step = Step::kFaceElder;
+        return;
+      case Step::kFaceElder:
+        if (!StillOnField()) return;
+        log.Reached("before the elder");
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 7}));
+        display.Tap(vk::kReturn);
+        step = Step::kTalk;
+        walk.frame = 0;
+        return;
+      case Step::kTalk:
+        // Return every few frames: the pages, then the first answer
+        // (about the town), then its message, until the script ends.
+        if (walk.Talking()) {
+          if (MessageWindow->Visible() && !log.steps.empty() && log.steps.back() != "message") log.Reached("message");
+          return;
         }
-      });
+        if (walk.frame < 20) return;
+        log.Reached("answered");
+        EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
+        EXPECT_EQ(ZetgSystem->GetVariable(1), 1);
+        EXPECT_EQ(elderPage(), 2);
+        display.Hold(vk::kDown, true);
+        step = Step::kWalkDown;
+        return;
+      case Step::kWalkDown:
+        if (ZetgParty->Y() != 9) return;
+        display.Hold(vk::kDown, false);
+        display.Hold(vk::kRight, true);
+        step = Step::kWalkEast;
+        return;
+      case Step::kWalkEast:
+        if (ZetgParty->MapId() != 2) return;
+        display.Hold(vk::kRight, false);
+        step = Step::kMeadow;
+        return;
+      case Step::kMeadow:
+        if (!walk.Settled(StillOnField(), 30)) return;
+        log.Reached("meadow");
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{2, 1, 7}));
+        EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kRight);
+        EXPECT_TRUE(test::MatchesGoldenImage(display, GoldenPath("demo_meadow.png")));
+        display.Hold(vk::kLeft, true);
+        step = Step::kWalkWest;
+        return;
+      case Step::kWalkWest:
+        if (ZetgParty->MapId() != 1) return;
+        display.Hold(vk::kLeft, false);
+        step = Step::kBack;
+        return;
+      case Step::kBack:
+        if (!walk.Settled(StillOnField(), 5)) return;
+        log.Reached("back in town");
+        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 23, 9}));
+        EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kLeft);
+        EXPECT_EQ(ZetgSystem->GetSwitch(1), 1);
+        EXPECT_EQ(elderPage(), 2);
+        display.PostQuit();
+        step = Step::kDone;
+        return;
+      case Step::kDone:
+        return;
+    }
+  });
 
+  const TitleState& title = run.title;
   ASSERT_TRUE(title.shown) << "the title never showed";
   EXPECT_TRUE(title.logoSeen);
   EXPECT_EQ(title.pictureWidth, 320);
@@ -341,10 +410,6 @@ std::string ReadSaveIndependently(const std::string& path) {
 
 bool PythonInstalled() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 
-// The demo played headless up to the elder's message, then saved from the
-// menu in slot 1, back to the title through the menu's end question and shut
-// down; the save file, read by a reader apart from the game's save code,
-// holds what was played.
 // A board the headless walk showed, and the rectangles a screenshot of the
 // real window is checked in.
 struct BoardShot {
@@ -386,17 +451,13 @@ std::vector<TRect> RowsOf(const TZetWindow& window, int32_t count) {
 // Plays the demo headless up to the elder's message, saves from the menu in
 // slot 1, goes back to the title through the end question and shuts down;
 // `boards`, when given, keeps what the screen showed at each step.
-int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleState& title, WalkLog& log,
-                        WalkBoards* boards, const std::vector<std::string>& arguments = {}) {
+int WalkAndSaveHeadless(HeadlessDemo& run, WalkLog& log, WalkBoards* boards,
+                        const std::vector<std::string>& arguments = {}) {
   enum class Step { kArrive, kWalkUp, kFaceElder, kTalk, kOpenMenu, kToSave, kSave, kSaved, kToQuit, kYes, kTitle,
                     kShutDown, kDone };
   Step step = Step::kArrive;
-  int frame = 0;
-  int settled = 0;
-  const auto stillOnField = [] {
-    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
-           ZetgParty->StepProgress == 0;
-  };
+  ObservedDisplay& display = run.display;
+  DemoWalk walk(display);
   const auto menuReady = [] {
     return CurrentSceneId() == 1 && MenuScene->Started && MenuScene->CommandWindow.Ready() &&
            MenuScene->CommandWindow.InputEnabled && MainDraw->Board->Brightness == 100;
@@ -404,13 +465,12 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
   // Moves a window's cursor down to a row with real key presses: down is held
   // for one frame every few frames (the cursor follows held keys).
   const auto moveTo = [&](const TZetWindow& window, int32_t row) {
-    display.Hold(vk::kDown, window.CursorIndex != row && frame % 6 == 0);
-    return window.CursorIndex == row && frame % 6 != 0;
+    display.Hold(vk::kDown, window.CursorIndex != row && walk.frame % 6 == 0);
+    return window.CursorIndex == row && walk.frame % 6 != 0;
   };
-  const int status = RunDemoHeadless(
-      demo, arguments, display, title, [&] { display.Tap(vk::kReturn); },
+  return run.PlayNewGame(
       [&] {
-        ++frame;
+        ++walk.frame;
         switch (step) {
           case Step::kArrive:
             if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
@@ -423,20 +483,19 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
             step = Step::kFaceElder;
             return;
           case Step::kFaceElder:
-            if (!stillOnField()) return;
+            if (!StillOnField()) return;
             display.Tap(vk::kReturn);
             step = Step::kTalk;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kTalk:
-            if (MessageWindow->Visible() || ZetgScripter->IsRunning()) {
+            if (walk.Talking()) {
               if (MessageWindow->Visible() && log.steps.empty()) log.Reached("message");
               if (boards && boards->message.image.empty() && MessageWindow->Ready())
                 boards->message = TakeBoard(display, MessageWindow);
-              if (frame % 12 == 0) display.Tap(vk::kReturn);
               return;
             }
-            if (frame < 20 || !stillOnField()) return;
+            if (walk.frame < 20 || !StillOnField()) return;
             display.Tap(vk::kEscape);
             step = Step::kOpenMenu;
             return;
@@ -449,7 +508,7 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
               boards->menu.rows = RowsOf(MenuScene->CommandWindow, boards->endRow + 1);
             }
             step = Step::kToSave;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kToSave:
             if (!moveTo(MenuScene->CommandWindow, 4)) return;
@@ -460,11 +519,7 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
             return;
           case Step::kSave:
             // A few frames after the fade-in, so the key reaches the scene's own update.
-            settled = CurrentSceneId() == 5 && SaveFileScene->Started && MainDraw->Board->Brightness == 100
-                          ? settled + 1
-                          : 0;
-            if (settled < kSettleFrames) return;
-            settled = 0;
+            if (!walk.Settled(SceneLit(5, SaveFileScene))) return;
             log.Reached("save screen");
             if (boards) boards->saveScreen = TakeBoard(display, nullptr);
             EXPECT_TRUE(SaveFileScene->SaveMode);
@@ -476,7 +531,7 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
             if (!menuReady()) return;
             log.Reached("saved");
             step = Step::kToQuit;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kToQuit:
             if (!moveTo(MenuScene->CommandWindow, MenuScene->CommandCount())) return;
@@ -485,12 +540,9 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
             step = Step::kYes;
             return;
           case Step::kYes:
-            settled = MenuScene->State == TZetMenuScene::kEndQuestion && MenuScene->EndWindow.Ready() &&
-                              MainDraw->Board->Brightness == 100
-                          ? settled + 1
-                          : 0;
-            if (settled < kSettleFrames) return;
-            settled = 0;
+            if (!walk.Settled(MenuScene->State == TZetMenuScene::kEndQuestion && MenuScene->EndWindow.Ready() &&
+                              MainDraw->Board->Brightness == 100))
+              return;
             log.Reached("end question");
             if (boards) boards->endQuestion = TakeBoard(display, &MenuScene->EndWindow);
             EXPECT_EQ(MenuScene->EndWindow.CursorIndex, 0);
@@ -498,12 +550,11 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
             step = Step::kTitle;
             return;
           case Step::kTitle:
-            settled = TitleIsShown() ? settled + 1 : 0;
-            if (settled < kSettleFrames) return;
+            if (!walk.Settled(TitleIsShown())) return;
             log.Reached("title");
             EXPECT_TRUE(TitleScene->ContinueEnabled);
             step = Step::kShutDown;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kShutDown:
             if (!moveTo(TitleScene->CommandWindow, TZetTitleScene::kShutdownRow)) return;
@@ -517,23 +568,24 @@ int WalkAndSaveHeadless(const DemoFolder& demo, ObservedDisplay& display, TitleS
           case Step::kDone:
             return;
         }
-      });
-  return status;
+      },
+      arguments);
 }
 
+// The demo played headless up to the elder's message, then saved from the
+// menu in slot 1, back to the title through the menu's end question and shut
+// down; the save file, read by a reader apart from the game's save code,
+// holds what was played.
 TEST(DemoEndToEnd, HeadlessSaveFromTheMenuHoldsWhatWasPlayed) {
   KESTREL_REQUIRE(PythonInstalled(), "python3 is not installed");
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
+  HeadlessDemo run;
   WalkLog log;
-  const int status = WalkAndSaveHeadless(demo, display, title, log, nullptr);
-  ASSERT_TRUE(title.shown) << "the title never showed";
+  const int status = WalkAndSaveHeadless(run, log, nullptr);
+  ASSERT_TRUE(run.title.shown) << "the title never showed";
   EXPECT_EQ(log.steps, (std::vector<std::string>{"message", "menu", "save screen", "saved", "end question", "title"}));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(display.Messages().empty());
-  const std::string save = demo.Game() + "Save01.zsd";
+  EXPECT_TRUE(run.display.Messages().empty());
+  const std::string save = run.demo.Game() + "Save01.zsd";
   ASSERT_TRUE(fs::exists(save));
   // The elder's answer turned switch 1 on and set variable 1; the party stood before him.
   EXPECT_EQ(ReadSaveIndependently(save), "party 1 12 7\nswitches 1\nvariables 1=1\nsaves 1\nlast-slot 1\n");
@@ -566,33 +618,28 @@ bool UpperTileWasCovered(int32_t x, int32_t y) {
 // A star upper tile (the tree top) covers the party standing under it; a
 // plain upper tile (the lamp post) is covered by the party's head.
 TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
+  HeadlessDemo run;
   bool checked = false;
-  RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
-      [&] {
-        if (checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
-        checked = true;
-        // Under the tree top at (8, 11): its cell shows the same with or
-        // without the party, and redrawing the tile changes nothing, while
-        // the party's head shows in the cell above.
-        ZetgParty->SetPosition(1, 8, 11);
-        FieldScene->Draw();
-        const std::vector<uint16_t> withParty = BoardCell(8, 10);
-        EXPECT_FALSE(UpperTileWasCovered(8, 11)) << "the party is drawn over the star tile";
-        ZetgParty->SetPosition(1, 12, 12);
-        FieldScene->Draw();
-        EXPECT_NE(BoardCell(8, 10), withParty) << "the party is not drawn under the tree";
-        // Below the lamp post at (9, 8): the party's head is drawn over it.
-        ZetgParty->SetPosition(1, 9, 9);
-        EXPECT_TRUE(UpperTileWasCovered(9, 8)) << "the plain upper tile covers the party";
-        ZetgParty->SetPosition(1, 12, 12);
-        EXPECT_FALSE(UpperTileWasCovered(9, 8));
-        display.PostQuit();
-      });
+  run.PlayNewGame([&] {
+    if (checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+    checked = true;
+    // Under the tree top at (8, 11): its cell shows the same with or
+    // without the party, and redrawing the tile changes nothing, while
+    // the party's head shows in the cell above.
+    ZetgParty->SetPosition(1, 8, 11);
+    FieldScene->Draw();
+    const std::vector<uint16_t> withParty = BoardCell(8, 10);
+    EXPECT_FALSE(UpperTileWasCovered(8, 11)) << "the party is drawn over the star tile";
+    ZetgParty->SetPosition(1, 12, 12);
+    FieldScene->Draw();
+    EXPECT_NE(BoardCell(8, 10), withParty) << "the party is not drawn under the tree";
+    // Below the lamp post at (9, 8): the party's head is drawn over it.
+    ZetgParty->SetPosition(1, 9, 9);
+    EXPECT_TRUE(UpperTileWasCovered(9, 8)) << "the plain upper tile covers the party";
+    ZetgParty->SetPosition(1, 12, 12);
+    EXPECT_FALSE(UpperTileWasCovered(9, 8));
+    run.display.PostQuit();
+  });
   EXPECT_TRUE(checked) << "the field never showed";
 }
 
@@ -600,68 +647,62 @@ TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
 // an erase transition and on a dark screen, and the game-over check with a
 // message open.
 TEST(DemoEndToEnd, FieldTransfersAndTheGameOverCheck) {
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
-  bool busy = false, checked = false;
-  RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
-      [&] {
-        if (busy || checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
-        busy = true;
-        checked = true;
-        // No erase transition: on the same map the walking pattern stays;
-        // the facing is taken from the request.
-        ZetgSystem->SetTeleportEraseTransition(TZetScene::kTransitionNone);
-        ZetgParty->Pattern = 0;
-        FieldScene->SetTeleport(1, 12, 10, 3);
-        FieldScene->ExecuteTeleport();
-        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 10}));
-        EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kDown);
-        EXPECT_EQ(ZetgParty->Pattern, 0);
-        EXPECT_FALSE(FieldScene->TeleportPending);
-        // A dark screen: no transition at all, and the party stands still.
-        MainDraw->Board->Brightness = 0;
-        const int waits = display.FrameWaits();
-        ZetgParty->Pattern = 0;
-        FieldScene->SetTeleport(1, 12, 12, 0);
-        FieldScene->ExecuteTeleport();
-        EXPECT_EQ(display.FrameWaits(), waits);
-        EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
-        EXPECT_EQ(ZetgParty->Pattern, 1);
-        MainDraw->Board->Brightness = 100;
-        // Every hero down with a message open: the window closes, then game over.
-        MessageWindow->Open();
-        MessageWindow->AddLine("Ouch.");
-        for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 0;
-        FieldScene->CheckGameOver();
-        EXPECT_FALSE(MessageWindow->Visible());
-        EXPECT_EQ(CurrentSceneId(), 7);
-        SetSceneId(kFieldSceneId);
-        // A parallel event that counts and asks for a transfer on every
-        // arrival: the chain of transfers ends after a bounded number.
-        TZetEventItem* looper = CurrentMap->Events.GetOrAdd(99);
-        TZetEventPageItem* page = looper->Pages.ItemByIndex(0);
-        page->Trigger = 4;
-        TZetEventScriptLine count, transfer;
-        count.Code = 10220;
-        count.Params = {0, 1, 1, 1, 0, 1};
-        transfer.Code = 10810;
-        transfer.Params = {1, 12, 12, 0};
-        page->Script.Clear();
-        page->Script.Add(count);
-        page->Script.Add(transfer);
-        page->Script.Add(TZetEventScriptLine{});
-        ZetgMap->Events().GetOrAdd(99);
-        const int32_t before = ZetgSystem->GetVariable(1);
-        FieldScene->SetTeleport(1, 12, 12, 0);
-        FieldScene->ExecuteTeleport();
-        EXPECT_FALSE(FieldScene->TeleportPending);
-        EXPECT_EQ(ZetgSystem->GetVariable(1) - before, TZetFieldScene::kMaxChainedTransfers);
-        display.PostQuit();
-        busy = false;
-      });
+  HeadlessDemo run;
+  ObservedDisplay& display = run.display;
+  bool checked = false;
+  run.PlayNewGame(NotReentrant([&] {
+    if (checked || CurrentSceneId() != kFieldSceneId || !FieldScene->Started) return;
+    checked = true;
+    // No erase transition: on the same map the walking pattern stays;
+    // the facing is taken from the request.
+    ZetgSystem->SetTeleportEraseTransition(TZetScene::kTransitionNone);
+    ZetgParty->Pattern = 0;
+    FieldScene->SetTeleport(1, 12, 10, 3);
+    FieldScene->ExecuteTeleport();
+    EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 10}));
+    EXPECT_EQ(ZetgParty->Facing, TZetgCharacter::kDown);
+    EXPECT_EQ(ZetgParty->Pattern, 0);
+    EXPECT_FALSE(FieldScene->TeleportPending);
+    // A dark screen: no transition at all, and the party stands still.
+    MainDraw->Board->Brightness = 0;
+    const int waits = display.FrameWaits();
+    ZetgParty->Pattern = 0;
+    FieldScene->SetTeleport(1, 12, 12, 0);
+    FieldScene->ExecuteTeleport();
+    EXPECT_EQ(display.FrameWaits(), waits);
+    EXPECT_EQ(PartyAt(), (std::vector<int32_t>{1, 12, 12}));
+    EXPECT_EQ(ZetgParty->Pattern, 1);
+    MainDraw->Board->Brightness = 100;
+    // Every hero down with a message open: the window closes, then game over.
+    MessageWindow->Open();
+    MessageWindow->AddLine("Ouch.");
+    for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 0;
+    FieldScene->CheckGameOver();
+    EXPECT_FALSE(MessageWindow->Visible());
+    EXPECT_EQ(CurrentSceneId(), 7);
+    SetSceneId(kFieldSceneId);
+    // A parallel event that counts and asks for a transfer on every
+    // arrival: the chain of transfers ends after a bounded number.
+    TZetEventItem* looper = CurrentMap->Events.GetOrAdd(99);
+    TZetEventPageItem* page = looper->Pages.ItemByIndex(0);
+    page->Trigger = 4;
+    TZetEventScriptLine count, transfer;
+    count.Code = 10220;
+    count.Params = {0, 1, 1, 1, 0, 1};
+    transfer.Code = 10810;
+    transfer.Params = {1, 12, 12, 0};
+    page->Script.Clear();
+    page->Script.Add(count);
+    page->Script.Add(transfer);
+    page->Script.Add(TZetEventScriptLine{});
+    ZetgMap->Events().GetOrAdd(99);
+    const int32_t before = ZetgSystem->GetVariable(1);
+    FieldScene->SetTeleport(1, 12, 12, 0);
+    FieldScene->ExecuteTeleport();
+    EXPECT_FALSE(FieldScene->TeleportPending);
+    EXPECT_EQ(ZetgSystem->GetVariable(1) - before, TZetFieldScene::kMaxChainedTransfers);
+    display.PostQuit();
+  }));
   EXPECT_TRUE(checked) << "the field never showed";
 }
 
@@ -770,6 +811,30 @@ Comparison CompareWithBoard(const Screenshot& shot, const TitleState& title, int
   return result;
 }
 
+// The arguments the real program runs with: the title in a window.
+const std::vector<std::string> kWindowArguments{"Play", "Title", "Window"};
+
+// Starts the program from the demo's own folder, as a player starts it, in a
+// window on the X server `displayName`; its output goes to `log`.
+pid_t SpawnInWindow(const DemoFolder& demo, const std::string& displayName, const std::string& log) {
+  std::vector<std::string> command{"./kestrel"};
+  command.insert(command.end(), kWindowArguments.begin(), kWindowArguments.end());
+  return Spawn(command,
+               {"DISPLAY=" + displayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                // libdbus, loaded by SDL's X11 back end, keeps buffers until exit; the
+                // program's own code is leak-checked by the headless runs.
+                "ASAN_OPTIONS=detect_leaks=0"},
+               log, demo.Game());
+}
+
+// The demo's window once it shows (0 when it did not within a minute), its attributes in `attributes`.
+Window WaitForDemoWindow(const Xlib& x, Display* display, XWindowAttributes& attributes) {
+  Window window = 0;
+  WaitUntil([&] { return (window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes)) != 0; },
+            60);
+  return window;
+}
+
 TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   const std::string program = platform::ProgramFolder() + "../kestrel";
   KESTREL_REQUIRE(test::XvfbInstalled(), "Xvfb is not installed");
@@ -780,12 +845,11 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
 
   DemoFolder demo;
   fs::copy_file(program, demo.Program());
-  const std::vector<std::string> arguments{"Play", "Title", "Window"};
 
   // The reference: the same command line headless, up to the shown title.
   ObservedDisplay headless;
   TitleState title;
-  EXPECT_EQ(RunDemoHeadless(demo, arguments, headless, title, [&] { headless.PostQuit(); }, nullptr), 0);
+  EXPECT_EQ(RunDemoHeadless(demo, kWindowArguments, headless, title, [&] { headless.PostQuit(); }, nullptr), 0);
   ASSERT_TRUE(title.shown) << "the title never showed headless";
   ASSERT_EQ(title.image.size(), static_cast<size_t>(320 * 240));
   test::SaveLastPresentedPng(headless, demo.Root() + "headless.png");
@@ -795,19 +859,11 @@ TEST(DemoEndToEnd, TheTitleInARealWindowMatchesTheHeadlessBoard) {
   Display* display = xvfb.XDisplay();
   const std::string displayName = xvfb.Name();
 
-  // The program is started from its own folder, as a player starts it.
   const std::string programLog = demo.Root() + "kestrel.log";
-  const pid_t kestrel = Spawn({"./kestrel", "Play", "Title", "Window"},
-                              {"DISPLAY=" + displayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                               // libdbus, loaded by SDL's X11 back end, keeps buffers until exit; the
-                               // program's own code is leak-checked by the headless run above.
-                               "ASAN_OPTIONS=detect_leaks=0"},
-                              programLog, demo.Game());
+  const pid_t kestrel = SpawnInWindow(demo, displayName, programLog);
 
   XWindowAttributes attributes{};
-  Window window = 0;
-  WaitUntil([&] { return (window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes)) != 0; },
-            60);
+  const Window window = WaitForDemoWindow(x, display, attributes);
   EXPECT_NE(window, 0u) << ReadText(programLog);
 
   // The logo comes first; screenshots are taken until one shows the title
@@ -919,18 +975,16 @@ TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
   KESTREL_REQUIRE(fs::exists(program), "the kestrel program is not built beside the tests");
   Xlib x;
   KESTREL_REQUIRE(x.Complete(), "libX11 is not available");
-  ScopedMidiOut silent(Silent);
-  const std::vector<std::string> arguments{"Play", "Title", "Window"};
 
   // The reference: the same walk headless, with what it showed at each step.
   WalkBoards boards;
   TitleState title;
   {
-    DemoFolder reference;
-    ObservedDisplay headless;
+    HeadlessDemo reference;
     WalkLog log;
-    ASSERT_EQ(WalkAndSaveHeadless(reference, headless, title, log, &boards, arguments), 0);
+    ASSERT_EQ(WalkAndSaveHeadless(reference, log, &boards, kWindowArguments), 0);
     ASSERT_EQ(log.steps.size(), 6u) << "the headless walk did not get through";
+    title = reference.title;
   }
   ASSERT_FALSE(boards.titleAtShutdown.image.empty());
 
@@ -941,11 +995,7 @@ TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
   Display* display = xvfb.XDisplay();
   const std::string displayName = xvfb.Name();
   const std::string programLog = demo.Root() + "kestrel.log";
-  const pid_t kestrel = Spawn({"./kestrel", "Play", "Title", "Window"},
-                              {"DISPLAY=" + displayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                               // libdbus, loaded by SDL's X11 back end, keeps buffers until exit.
-                               "ASAN_OPTIONS=detect_leaks=0"},
-                              programLog, demo.Game());
+  const pid_t kestrel = SpawnInWindow(demo, displayName, programLog);
   bool ended = false;
   int status = -1;
   struct StopGuard {
@@ -957,9 +1007,7 @@ TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
   } guard{kestrel, ended};
 
   XWindowAttributes attributes{};
-  Window window = 0;
-  WaitUntil([&] { return (window = FindWindow(x, display, DefaultRootWindow(display), kDemoTitle, attributes)) != 0; },
-            60);
+  const Window window = WaitForDemoWindow(x, display, attributes);
   ASSERT_NE(window, 0u) << ReadText(programLog);
   const std::string id = std::to_string(static_cast<unsigned long>(window));
   const auto xdotool = [&](const std::string& command) {
@@ -1059,16 +1107,13 @@ TEST(DemoEndToEnd, InARealWindowKeyPressesPlayAndSave) {
 // The demo played from the title: the guest book at the inn renames the lead
 // hero and gives gold, then the merchant sells a potion and the deal case runs.
 TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion) {
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
+  HeadlessDemo run;
+  ObservedDisplay& display = run.display;
   WalkLog log;
   enum class Step { kArrive, kWalkUp, kWalkEast, kFaceBook, kBook, kName, kThanked, kWalkWest,
                     kFaceMerchant, kMerchant, kShop, kDeal, kDone };
   Step step = Step::kArrive;
-  int frame = 0;
-  int settled = 0;
+  DemoWalk walk(display);
   int32_t potions = 0;
   // Keys pressed one at a time, each held for one frame, 8 frames apart.
   std::vector<int> keys;
@@ -1081,29 +1126,21 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
       return nextKey >= keys.size();
     }
     if (nextKey >= keys.size()) return true;
-    if (frame % 8 != 0) return false;
+    if (walk.frame % 8 != 0) return false;
     held = keys[nextKey++];
     display.Hold(held, true);
     return false;
   };
-  const auto stillOnField = [] {
-    return CurrentSceneId() == kFieldSceneId && FieldScene->Started && MainDraw->Board->Brightness == 100 &&
-           ZetgParty->StepProgress == 0 && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
+  const auto stillOnField = [] { return StillOnField() && !ZetgScripter->IsRunning() && !MessageWindow->Visible(); };
+  // Up held until the party, standing still, faces up; true once it does.
+  const auto faceUp = [&] {
+    const bool still = stillOnField();
+    display.Hold(vk::kUp, still && ZetgParty->Facing != TZetgCharacter::kUp);
+    return still && ZetgParty->Facing == TZetgCharacter::kUp;
   };
-  // Return every few frames while the map's script shows messages.
-  const auto talk = [&] {
-    if (frame % 12 == 0 && MessageWindow->Visible()) display.Tap(vk::kReturn);
-  };
-  const auto settledIn = [&](uint8_t sceneId, bool started) {
-    settled = CurrentSceneId() == sceneId && started && MainDraw->Board->Brightness == 100 ? settled + 1 : 0;
-    if (settled < kSettleFrames) return false;
-    settled = 0;
-    return true;
-  };
-  const int status = RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
-      [&] {
-        ++frame;
+  const int status =
+      run.PlayNewGame([&] {
+        ++walk.frame;
         switch (step) {
           case Step::kArrive:
             if (CurrentSceneId() != kFieldSceneId || MainDraw->Board->Brightness != 100) return;
@@ -1123,16 +1160,15 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             step = Step::kFaceBook;
             return;
           case Step::kFaceBook:
-            display.Hold(vk::kUp, stillOnField() && ZetgParty->Facing != TZetgCharacter::kUp);
-            if (!stillOnField() || ZetgParty->Facing != TZetgCharacter::kUp) return;
+            if (!faceUp()) return;
             log.Reached("before the guest book");
             display.Tap(vk::kReturn);
             step = Step::kBook;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kBook:
-            talk();
-            if (!settledIn(4, NameScene->Started)) return;
+            walk.TapThroughMessages();
+            if (!walk.Settled(SceneLit(4, NameScene))) return;
             log.Reached("name entry");
             EXPECT_EQ(NameScene->HeroId, 1);
             EXPECT_EQ(NameScene->NameView.Name, ZetgPlayer->FindById(1).GetName()) << "the current name shows";
@@ -1144,7 +1180,7 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
               keys.push_back(key);
             nextKey = 0;
             step = Step::kName;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kName:
             if (!pressKeys()) return;
@@ -1152,11 +1188,11 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             log.Reached("named");
             EXPECT_EQ(ZetgPlayer->FindById(1).GetName(), "Ada");
             step = Step::kThanked;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kThanked:
-            talk();
-            if (frame < 20 || !stillOnField()) return;
+            walk.TapThroughMessages();
+            if (walk.frame < 20 || !stillOnField()) return;
             log.Reached("thanked");
             EXPECT_EQ(ZetgSystem->GetSwitch(3), 1);
             EXPECT_EQ(ZetgPartyInfo->Gold, 100);
@@ -1171,17 +1207,16 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             return;
           case Step::kFaceMerchant:
             // The action key reaches the merchant across the counter.
-            display.Hold(vk::kUp, stillOnField() && ZetgParty->Facing != TZetgCharacter::kUp);
-            if (!stillOnField() || ZetgParty->Facing != TZetgCharacter::kUp) return;
+            if (!faceUp()) return;
             EXPECT_EQ(ZetgParty->Y(), 9);
             log.Reached("before the merchant");
             display.Tap(vk::kReturn);
             step = Step::kMerchant;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kMerchant:
-            talk();
-            if (!settledIn(3, ShopScene->Started)) return;
+            walk.TapThroughMessages();
+            if (!walk.Settled(SceneLit(3, ShopScene))) return;
             log.Reached("shop");
             EXPECT_EQ(ShopScene->State, TZetShopScene::kCommand);
             // Buy, the first item (a potion for 20), one of it; after the
@@ -1189,10 +1224,10 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             keys = {vk::kReturn, vk::kReturn, vk::kReturn, 0, 0, 0, 0, 0, vk::kEscape, vk::kEscape};
             nextKey = 0;
             step = Step::kShop;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kShop:
-            if (nextKey < keys.size() && keys[nextKey] == 0 && frame % 8 == 0) {
+            if (nextKey < keys.size() && keys[nextKey] == 0 && walk.frame % 8 == 0) {
               ++nextKey;  // a pause
               return;
             }
@@ -1200,11 +1235,11 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             if (CurrentSceneId() != kFieldSceneId) return;
             log.Reached("left the shop");
             step = Step::kDeal;
-            frame = 0;
+            walk.frame = 0;
             return;
           case Step::kDeal:
-            talk();
-            if (frame < 20 || !stillOnField()) return;
+            walk.TapThroughMessages();
+            if (walk.frame < 20 || !stillOnField()) return;
             log.Reached("deal");
             EXPECT_EQ(ZetgPartyInfo->Gold, 80);
             EXPECT_EQ(ZetgPartyInfo->ItemCount(1), potions + 1);
@@ -1215,7 +1250,7 @@ TEST(DemoEndToEnd, HeadlessTheGuestBookRenamesTheHeroAndTheMerchantSellsAPotion)
             return;
         }
       });
-  ASSERT_TRUE(title.shown) << "the title never showed";
+  ASSERT_TRUE(run.title.shown) << "the title never showed";
   EXPECT_EQ(log.steps, (std::vector<std::string>{"before the guest book", "name entry", "named", "thanked",
                                                  "before the merchant", "shop", "left the shop", "deal"}));
   EXPECT_EQ(status, 0);
@@ -1242,60 +1277,49 @@ struct BattleRun {
 constexpr int kBattleFrames = 20000;
 
 void PlayDemoBattle(BattleRun& run) {
-  ScopedMidiOut silent(Silent);
-  DemoFolder demo;
-  ObservedDisplay display;
-  TitleState title;
-  bool busy = false, started = false;
+  HeadlessDemo demo;
+  ObservedDisplay& display = demo.display;
+  bool started = false;
   int32_t goldBefore = 0;
-  RunDemoHeadless(
-      demo, {}, display, title, [&] { display.Tap(vk::kReturn); },
-      [&] {
-        if (busy || run.ended) return;
-        busy = true;
-        if (display.FrameWaits() % 4 == 0) display.Tap(vk::kReturn);
-        const int scene = CurrentSceneId();
-        if (!started && scene == kFieldSceneId && FieldScene->Started && !ZetgScripter->IsRunning()) {
-          started = true;
-          // Battles take longer than the walks: room for a few thousand frames more.
-          display.SetFrameCap(display.FrameWaits() + kBattleFrames);
-          goldBefore = ZetgPartyInfo->Gold;
-          if (run.lose) {
-            // Quick, hard-hitting monsters that outlast heroes at 1 HP.
-            for (int i = 0; i < ZetMonster->Count(); ++i) {
-              TZetMonsterItem* monster = ZetMonster->ItemByIndex(i);
-              monster->Attack = 999;
-              monster->Agility = 999;
-              monster->MaxHp = 9999;
-            }
-            for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 1;
-          }
-          if (run.fromEvent) {
-            for (int i = 0; i < CurrentMap->Events.Count(); ++i) {
-              TZetEventItem* event = CurrentMap->Events.ItemByIndex(i);
-              if (event->Name == "Guard") ZetgScripter->StartScript(event->ID, event->Pages.ItemByIndex(0)->Script);
-            }
-          } else {
-            TZetgEncounterSetup setup;
-            setup.TroopId = 1;
-            setup.BackgroundName = "Field";
-            FieldScene->StartEncounter(setup);
-          }
+  demo.PlayNewGame(NotReentrant([&] {
+    if (run.ended) return;
+    if (display.FrameWaits() % 4 == 0) display.Tap(vk::kReturn);
+    const int scene = CurrentSceneId();
+    if (!started && scene == kFieldSceneId && FieldScene->Started && !ZetgScripter->IsRunning()) {
+      started = true;
+      // Battles take longer than the walks: room for a few thousand frames more.
+      display.SetFrameCap(display.FrameWaits() + kBattleFrames);
+      goldBefore = ZetgPartyInfo->Gold;
+      if (run.lose) {
+        // Quick, hard-hitting monsters that outlast heroes at 1 HP.
+        MakeMonstersDeadly();
+        WoundParty();
+      }
+      if (run.fromEvent) {
+        for (int i = 0; i < CurrentMap->Events.Count(); ++i) {
+          TZetEventItem* event = CurrentMap->Events.ItemByIndex(i);
+          if (event->Name == "Guard") ZetgScripter->StartScript(event->ID, event->Pages.ItemByIndex(0)->Script);
         }
-        if (scene == 2) run.sawBattle = true;
-        if (run.sawBattle && scene == kFieldSceneId && MessageWindow->Visible() && !MessageWindow->Lines.empty() &&
-            (run.linesAfter.empty() || run.linesAfter.back() != MessageWindow->Lines.front()))
-          run.linesAfter.push_back(MessageWindow->Lines.front());
-        const bool backOnMap = scene == kFieldSceneId && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
-        if (run.sawBattle && scene != 2 && (backOnMap || scene == 7)) {
-          run.ended = true;
-          run.result = BattleScene->LastResult;
-          run.sceneAfter = scene;
-          run.goldGained = ZetgPartyInfo->Gold - goldBefore;
-          display.PostQuit();
-        }
-        busy = false;
-      });
+      } else {
+        TZetgEncounterSetup setup;
+        setup.TroopId = 1;
+        setup.BackgroundName = "Field";
+        FieldScene->StartEncounter(setup);
+      }
+    }
+    if (scene == 2) run.sawBattle = true;
+    if (run.sawBattle && scene == kFieldSceneId && MessageWindow->Visible() && !MessageWindow->Lines.empty() &&
+        (run.linesAfter.empty() || run.linesAfter.back() != MessageWindow->Lines.front()))
+      run.linesAfter.push_back(MessageWindow->Lines.front());
+    const bool backOnMap = scene == kFieldSceneId && !ZetgScripter->IsRunning() && !MessageWindow->Visible();
+    if (run.sawBattle && scene != 2 && (backOnMap || scene == 7)) {
+      run.ended = true;
+      run.result = BattleScene->LastResult;
+      run.sceneAfter = scene;
+      run.goldGained = ZetgPartyInfo->Gold - goldBefore;
+      display.PostQuit();
+    }
+  }));
 }
 
 TEST(DemoEndToEnd, HeadlessBattlesFromTheGuardAndTheMeadowAreWonAndLost) {
@@ -1344,20 +1368,10 @@ void PlayBattleTest(BattleTestRun& run) {
   DemoFolder demo;
   ObservedDisplay display;
   display.SetFrameCap(kBattleFrames);
-  bool busy = false;
-  display.OnFrameWait = [&] {
-    if (busy) return;
-    busy = true;
+  display.OnFrameWait = NotReentrant([&] {
     if (display.FrameWaits() % 4 == 0) display.Tap(vk::kReturn);
-    if (run.lose && display.FrameWaits() == 1) {
-      // Quick, hard-hitting monsters that outlast the heroes (set before the troop is).
-      for (int i = 0; i < ZetMonster->Count(); ++i) {
-        TZetMonsterItem* monster = ZetMonster->ItemByIndex(i);
-        monster->Attack = 999;
-        monster->Agility = 999;
-        monster->MaxHp = 9999;
-      }
-    }
+    // Quick, hard-hitting monsters that outlast the heroes (set before the troop is).
+    if (run.lose && display.FrameWaits() == 1) MakeMonstersDeadly();
     if (CurrentSceneId() != 2) {
       run.mapShown = run.mapShown || (run.sawBattle && CurrentSceneId() == kFieldSceneId);
     } else if (!run.sawBattle) {
@@ -1367,14 +1381,12 @@ void PlayBattleTest(BattleTestRun& run) {
       run.weapon = ZetgPartyInfo->Member(0)->EquipmentAt(0);
       run.potions = ZetgPartyInfo->ItemCount(1);
       run.music = ZetgSystem->CurrentMusic.Name;
-      if (run.lose)
-        for (int32_t slot = 0; slot < ZetgPartyInfo->MemberCount(); ++slot) ZetgPartyInfo->Member(slot)->Hp = 1;
+      if (run.lose) WoundParty();
     } else if (BattleScene->EndPhase == TZetBattleScene::kEnded) {
       ++run.endingFrames;
       run.result = BattleScene->LastResult;
     }
-    busy = false;
-  };
+  });
   platform::SetActiveDisplay(&display);
   run.status = RunGameMain({demo.Program(), "BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
   platform::SetActiveDisplay(nullptr);

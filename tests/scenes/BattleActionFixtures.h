@@ -1,60 +1,26 @@
 // What the battle action and battle end tests share: the headless stage, a
 // small game of two heroes and a troop of two monsters in a running battle
-// scene, and a scripted random source.
+// scene, and a scripted random source (world/RandomFixtures.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "data/GameRandom.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
 #include "scenes/WindowFixtures.h"
 #include "scenes/ZS_Battle.h"
 #include "world/HeroFixtures.h"
+#include "world/RandomFixtures.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
 
 namespace kestrel::testing {
-
-// Answers the random draws from a script (0 once it runs out) and notes the
-// range of every draw. kCentre answers the middle of the range.
-class ScriptedRandom {
- public:
-  static constexpr int32_t kCentre = -1;
-
-  ScriptedRandom() { SetRandomSource(&ScriptedRandom::Draw, this); }
-  ~ScriptedRandom() { SetRandomSource(nullptr, nullptr); }
-  ScriptedRandom(const ScriptedRandom&) = delete;
-  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
-
-  void Push(std::initializer_list<int32_t> values) { answers.insert(answers.end(), values); }
-  // Forgets what is left of the script and the noted ranges, then scripts `values`.
-  void Set(std::initializer_list<int32_t> values) {
-    answers.assign(values);
-    ranges.clear();
-  }
-
-  std::deque<int32_t> answers;
-  std::vector<int32_t> ranges;
-
- private:
-  static int32_t Draw(int32_t n, void* context) {
-    auto* self = static_cast<ScriptedRandom*>(context);
-    self->ranges.push_back(n);
-    if (self->answers.empty()) return 0;
-    const int32_t value = self->answers.front();
-    self->answers.pop_front();
-    return value == kCentre ? (n - 1) / 2 : value;
-  }
-};
 
 // Heroes 1 and 2 (HP 100, SP 20, every other stat 10) against monsters 1
 // and 2 of troop 1 (HP 100, attack 10, defence 10, agility 10); condition 1
@@ -70,21 +36,8 @@ class BattleGame {
     death.Priority = 100;
     for (int i = 0; i < TZetSystem::kSoundCount; ++i)
       ZetSystem->Sounds[static_cast<size_t>(i)].Name = "Sound" + std::to_string(i + 1);
-    ZetMonster->Resize(2);
-    for (int id = 1; id <= 2; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.MaxSp = 30;
-      m.Picture = "none";
-    }
-    ZetMonGroup->Resize(1);
-    for (int i = 0; i < 2; ++i) {
-      TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(1)->Members.Append();
-      member.MonsterId = i + 1;
-      member.X = 60 + 40 * i;
-      member.Y = 100;
-    }
+    for (int id = 1; id <= 2; ++id) world.Monster(id).MaxSp = 30;
+    for (int i = 0; i < 2; ++i) world.AddTroopMember(1, i + 1, 60 + 40 * i, 100);
   }
 
   // The new game, the battle's links and troop 1 in scene 2.

@@ -36,21 +36,8 @@ class BattleSceneTest : public ::testing::Test {
     world.MakeHeroes(2);
     for (int id = 1; id <= 2; ++id) SetCurve(*ZetPlayer->Find(id), 5, 50, 0);  // agility 50
     world.SetInitialParty({1, 2});
-    ZetMonster->Resize(2);
-    for (int id = 1; id <= 2; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.Agility = 50;
-      m.Picture = "none";
-    }
-    ZetMonGroup->Resize(1);
-    for (int id = 1; id <= 2; ++id) {
-      TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(1)->Members.Append();
-      member.MonsterId = id;
-      member.X = 60 * id;
-      member.Y = 100;
-    }
+    for (int id = 1; id <= 2; ++id) world.Monster(id).Agility = 50;
+    for (int id = 1; id <= 2; ++id) world.AddTroopMember(1, id, 60 * id, 100);
   }
   ~BattleSceneTest() override {
     sceneScope_.reset();

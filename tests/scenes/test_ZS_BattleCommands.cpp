@@ -23,6 +23,7 @@
 #include "scenes/BattleActionFixtures.h"
 #include "scenes/ZS_Debug.h"
 #include "scenes/ZS_Field.h"
+#include "world/ScripterFixtures.h"
 #include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_Scripter.h"
 
@@ -30,31 +31,11 @@ namespace kestrel {
 namespace {
 
 using testing::BattleGame;
+using testing::L;
 using testing::ScopedGlobal;
+using testing::Script;
 
 namespace vk = platform::vk;
-
-// One script line: code, indent, parameters, text.
-struct L {
-  int32_t code;
-  int32_t indent = 0;
-  std::vector<int32_t> params = {};
-  std::string text = {};
-};
-
-TZetEventScriptList Script(const std::vector<L>& lines) {
-  TZetEventScriptList list;
-  for (const L& l : lines) {
-    TZetEventScriptLine line;
-    line.Code = l.code;
-    line.Indent = l.indent;
-    line.Params = l.params;
-    line.Text = l.text;
-    list.Add(line);
-  }
-  list.Add(TZetEventScriptLine{});
-  return list;
-}
 
 // Variable `id` := value.
 L SetVariable(int32_t id, int32_t value, int32_t indent = 0) { return L{10220, indent, {0, id, 0, 0, 0, value}}; }

@@ -11,28 +11,22 @@
 #include "data/ZD_Switch.h"
 #include "data/ZD_Variable.h"
 #include "platform/VirtualKeys.h"
-#include "scenes/WindowFixtures.h"
+#include "scenes/SceneFixtures.h"
 #include "scenes/ZS_Field.h"
-#include "world/HeroFixtures.h"
 #include "world/ZGD_Monster.h"
 
 namespace kestrel {
 
 namespace {
 
-using test::HeadlessStage;
+using namespace test::keys;
 
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
-constexpr uint32_t kDecision = 0x10, kCancel = 0x20;
-
-class DebugTest : public ::testing::Test {
+class DebugTest : public test::HeadlessSceneTest<TZetDebugScene> {
  protected:
   DebugTest() {
-    for (int i = 0; i < TZetSystem::kSoundCount; ++i) ZetSystem->Sounds[i].Name = "DbSound" + std::to_string(i + 1);
     ZetSwitch->Resize(250);
     ZetVariable->Resize(30);
-    world_.NewGame();
-    ZetgSystem->SetAudio(&world_.audio);
+    NewGame();
     DebugMode = 0;
     DebugSwitchPosition = 0;
     DebugVariablePosition = 0;
@@ -50,18 +44,6 @@ class DebugTest : public ::testing::Test {
     scene_.Update();
     ASSERT_TRUE(scene_.Started);
   }
-  void Repeat(uint32_t bits, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      MainInput->Repeat = bits;
-      scene_.Update();
-      MainInput->Repeat = 0;
-    }
-  }
-  void Press(uint32_t bits) {
-    MainInput->Pressed = bits;
-    scene_.Update();
-    MainInput->Pressed = 0;
-  }
   // From the left window in variable mode: the editor of the variable on `row` of the first range.
   void OpenEditor(int32_t row) {
     Press(kDecision);
@@ -69,11 +51,6 @@ class DebugTest : public ::testing::Test {
     Press(kDecision);
     ASSERT_TRUE(scene_.ValueWindow.Visible());
   }
-  int Sounds(const char* name) const { return HeadlessStage::SoundCount(world_.audio, name); }
-
-  HeadlessStage stage_;
-  testing::HeroWorld world_;
-  TZetDebugScene scene_;
 };
 
 TEST_F(DebugTest, PagingGoesThroughTheSwitchPagesThenTheVariables) {

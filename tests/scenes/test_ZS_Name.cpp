@@ -7,26 +7,20 @@
 
 #include <string>
 
-#include "scenes/WindowFixtures.h"
-#include "world/HeroFixtures.h"
+#include "scenes/SceneFixtures.h"
 
 namespace kestrel {
 
 namespace {
 
-using test::HeadlessStage;
+using namespace test::keys;
 
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
-constexpr uint32_t kDecision = 0x10, kCancel = 0x20;
-
-class NameTest : public ::testing::Test {
+class NameTest : public test::HeadlessSceneTest<TZetNameScene> {
  protected:
   NameTest() {
-    for (int i = 0; i < TZetSystem::kSoundCount; ++i) ZetSystem->Sounds[i].Name = "DbSound" + std::to_string(i + 1);
     world_.MakeHeroes(2);
     world_.SetInitialParty({1, 2});
-    world_.NewGame();
-    ZetgSystem->SetAudio(&world_.audio);
+    NewGame();
   }
 
   void Open(int32_t heroId, int32_t page, bool showCurrentName) {
@@ -35,26 +29,11 @@ class NameTest : public ::testing::Test {
     scene_.Update();
     ASSERT_TRUE(scene_.Started);
   }
-  void Repeat(uint32_t bits) {
-    MainInput->Repeat = bits;
-    scene_.Update();
-    MainInput->Repeat = 0;
-  }
-  void Press(uint32_t bits) {
-    MainInput->Pressed = bits;
-    scene_.Update();
-    MainInput->Pressed = 0;
-  }
   void PressOn(int32_t x, int32_t y, int times = 1) {
     scene_.CharacterGrid.MoveCursorTo(x, y);
     for (int i = 0; i < times; ++i) Press(kDecision);
   }
-  int Sounds(const char* name) const { return HeadlessStage::SoundCount(world_.audio, name); }
   const std::string& Name() const { return scene_.NameView.Name; }
-
-  HeadlessStage stage_;
-  testing::HeroWorld world_;
-  TZetNameScene scene_;
 };
 
 TEST_F(NameTest, TheCursorWrapsAndSkipsTheRightHalfOfWideCells) {

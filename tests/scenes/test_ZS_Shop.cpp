@@ -8,24 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "scenes/WindowFixtures.h"
-#include "world/HeroFixtures.h"
+#include "scenes/SceneFixtures.h"
 #include "world/ZGD_PartyInfo.h"
 
 namespace kestrel {
 
 namespace {
 
-using test::HeadlessStage;
+using namespace test::keys;
 
-constexpr uint32_t kDown = 0x1, kRight = 0x4, kUp = 0x8;
-constexpr uint32_t kDecision = 0x10, kCancel = 0x20;
 constexpr int32_t kPotion = 1, kSword = 2, kKey = 3;
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public test::HeadlessSceneTest<TZetShopScene> {
  protected:
   ShopTest() {
-    for (int i = 0; i < TZetSystem::kSoundCount; ++i) ZetSystem->Sounds[i].Name = "DbSound" + std::to_string(i + 1);
     world_.MakeHeroes(2);
     world_.SetInitialParty({1, 2});
     TZetItemItem& potion = world_.Item(kPotion);
@@ -41,8 +37,7 @@ class ShopTest : public ::testing::Test {
     TZetItemItem& key = world_.Item(kKey);
     key.Name = "Key";
     key.Price = 0;
-    world_.NewGame();
-    ZetgSystem->SetAudio(&world_.audio);
+    NewGame();
     ZetVocabulary->Shops[0].Greeting = "Welcome";
     ZetVocabulary->Shops[0].BuyCommand = "Buy";
     slots_ = std::make_shared<TZetBranchSlots>(2, 0);
@@ -51,27 +46,18 @@ class ShopTest : public ::testing::Test {
   // Arms the shop as the shop command does, the result going to slot 1, and runs its first frame.
   void Open(int32_t shopType, std::vector<int32_t> goods) {
     ZetgSystem->SceneId = 3;
-    shop_.ArmShop(shopType, 0, slots_, 1, goods);
-    shop_.Update();
-    ASSERT_TRUE(shop_.Started);
-  }
-  void Press(uint32_t bits) {
-    MainInput->Pressed = bits;
-    shop_.Update();
-    MainInput->Pressed = 0;
+    scene_.ArmShop(shopType, 0, slots_, 1, goods);
+    scene_.Update();
+    ASSERT_TRUE(scene_.Started);
   }
   void PressTimes(uint32_t bits, int times) {
     for (int i = 0; i < times; ++i) Press(bits);
   }
   void WaitFrames(int frames) {
-    for (int i = 0; i < frames; ++i) shop_.Update();
+    for (int i = 0; i < frames; ++i) scene_.Update();
   }
-  int Sounds(const char* name) const { return HeadlessStage::SoundCount(world_.audio, name); }
   uint8_t ResultByte() const { return (*slots_)[1]; }
 
-  HeadlessStage stage_;
-  testing::HeroWorld world_;
-  TZetShopScene shop_;
   std::shared_ptr<TZetBranchSlots> slots_;
 };
 
@@ -96,11 +82,11 @@ TEST_F(ShopTest, TheQuantityToBuyIsLimitedByGoldAndByWhatIsHeld) {
     ZetgPartyInfo->AddItem(c.item, c.held);
     world_.audio.calls.clear();
     Open(1, {c.item});
-    ASSERT_EQ(shop_.State, TZetShopScene::kBuyList);
+    ASSERT_EQ(scene_.State, TZetShopScene::kBuyList);
     Press(kDecision);
-    ASSERT_EQ(shop_.State, TZetShopScene::kBuyQuantity) << c.item;
+    ASSERT_EQ(scene_.State, TZetShopScene::kBuyQuantity) << c.item;
     PressTimes(c.key, c.presses);
-    EXPECT_EQ(shop_.NumberWindow.Quantity, c.quantity) << c.item << " " << c.gold << " " << c.held;
+    EXPECT_EQ(scene_.NumberWindow.Quantity, c.quantity) << c.item << " " << c.gold << " " << c.held;
     if (c.quantity == 1 && c.key == kRight) {
       EXPECT_EQ(Sounds(test::kCursorSound), 0) << "no change, no sound";
     }
@@ -109,10 +95,10 @@ TEST_F(ShopTest, TheQuantityToBuyIsLimitedByGoldAndByWhatIsHeld) {
     EXPECT_EQ(ZetgPartyInfo->Gold, c.gold - price * c.quantity);
     EXPECT_EQ(ZetgPartyInfo->ItemCount(c.item), c.held + c.quantity);
     EXPECT_EQ(ResultByte(), 0);
-    EXPECT_EQ(shop_.State, TZetShopScene::kBought);
+    EXPECT_EQ(scene_.State, TZetShopScene::kBought);
     WaitFrames(TZetShopScene::kPauseFrames);
-    EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
-    shop_.Reset();
+    EXPECT_EQ(scene_.State, TZetShopScene::kBuyList);
+    scene_.Reset();
   }
 }
 
@@ -120,13 +106,13 @@ TEST_F(ShopTest, TooLittleGoldOrAnEmptyShopRefusesWithTheBuzzer) {
   ZetgPartyInfo->Gold = 19;
   Open(1, {kPotion});
   Press(kDecision);
-  EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
+  EXPECT_EQ(scene_.State, TZetShopScene::kBuyList);
   EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
-  shop_.Reset();
+  scene_.Reset();
   Open(1, {});
-  EXPECT_EQ(shop_.BuyWindow.ItemCount, 1);  // one empty row
+  EXPECT_EQ(scene_.BuyWindow.ItemCount, 1);  // one empty row
   Press(kDecision);
-  EXPECT_EQ(shop_.State, TZetShopScene::kBuyList);
+  EXPECT_EQ(scene_.State, TZetShopScene::kBuyList);
   EXPECT_EQ(Sounds(test::kBuzzerSound), 2);
   EXPECT_EQ(ResultByte(), 1);
 }
@@ -135,27 +121,27 @@ TEST_F(ShopTest, SellingThreeAtPrice25Brings36Gold) {
   ZetgPartyInfo->Gold = 100;
   ZetgPartyInfo->AddItem(kSword, 5);
   Open(2, {});
-  ASSERT_EQ(shop_.State, TZetShopScene::kSellList);
-  ASSERT_EQ(shop_.SellWindow.SelectedItem(), kSword);
+  ASSERT_EQ(scene_.State, TZetShopScene::kSellList);
+  ASSERT_EQ(scene_.SellWindow.SelectedItem(), kSword);
   Press(kDecision);
-  ASSERT_EQ(shop_.State, TZetShopScene::kSellQuantity);
-  EXPECT_EQ(shop_.NumberWindow.MaxQuantity, 5);
+  ASSERT_EQ(scene_.State, TZetShopScene::kSellQuantity);
+  EXPECT_EQ(scene_.NumberWindow.MaxQuantity, 5);
   PressTimes(kRight, 2);
-  EXPECT_EQ(shop_.NumberWindow.Quantity, 3);
-  EXPECT_EQ(shop_.NumberWindow.Total(), 36);
+  EXPECT_EQ(scene_.NumberWindow.Quantity, 3);
+  EXPECT_EQ(scene_.NumberWindow.Total(), 36);
   Press(kDecision);
   EXPECT_EQ(ZetgPartyInfo->Gold, 136);
   EXPECT_EQ(ZetgPartyInfo->ItemCount(kSword), 2);
   EXPECT_EQ(ResultByte(), 0);
   WaitFrames(TZetShopScene::kPauseFrames);
-  EXPECT_EQ(shop_.State, TZetShopScene::kSellList);
+  EXPECT_EQ(scene_.State, TZetShopScene::kSellList);
 }
 
 TEST_F(ShopTest, AnItemPricedZeroCannotBeSold) {
   ZetgPartyInfo->AddItem(kKey, 1);
   Open(2, {});
   Press(kDecision);
-  EXPECT_EQ(shop_.State, TZetShopScene::kSellList);
+  EXPECT_EQ(scene_.State, TZetShopScene::kSellList);
   EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
 }
 
@@ -181,7 +167,7 @@ TEST_F(ShopTest, LeavingWithoutADealLeavesResultOne) {
       MainInput->Repeat = 0;
     }
     EXPECT_EQ(ZetgSystem->SceneId, 0) << c.shopType << " " << c.keys.size();
-    EXPECT_FALSE(shop_.Started);
+    EXPECT_FALSE(scene_.Started);
     EXPECT_EQ(ResultByte(), 1);
   }
 }
@@ -189,9 +175,9 @@ TEST_F(ShopTest, LeavingWithoutADealLeavesResultOne) {
 TEST_F(ShopTest, CancelInTheListsOfABuyAndSellShopGreetsAgain) {
   Open(0, {kPotion});
   Press(kDecision);
-  ASSERT_EQ(shop_.State, TZetShopScene::kBuyList);
+  ASSERT_EQ(scene_.State, TZetShopScene::kBuyList);
   Press(kCancel);
-  EXPECT_EQ(shop_.State, TZetShopScene::kCommand);
+  EXPECT_EQ(scene_.State, TZetShopScene::kCommand);
   EXPECT_EQ(ZetgSystem->SceneId, 3);
 }
 
@@ -200,9 +186,9 @@ TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
   ZetgPartyInfo->Gold = 100;
   ZetgPartyInfo->AddItem(kPotion, 2);
   ZetgSystem->SceneId = 3;
-  shop_.ArmShop(0, 2, slots_, 1, {kPotion});
-  shop_.Update();
-  EXPECT_EQ(shop_.TalkLine, "T0");
+  scene_.ArmShop(0, 2, slots_, 1, {kPotion});
+  scene_.Update();
+  EXPECT_EQ(scene_.TalkLine, "T0");
   // Each step: the keys pressed, the keys repeating, the line afterwards.
   struct Step {
     uint32_t pressed, repeat;
@@ -214,7 +200,7 @@ TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
     MainInput->Repeat = step.repeat;
     Press(step.pressed);
     MainInput->Repeat = 0;
-    EXPECT_EQ(shop_.TalkLine, step.line);
+    EXPECT_EQ(scene_.TalkLine, step.line);
   }
   WaitFrames(TZetShopScene::kPauseFrames);
   const Step selling[] = {{kCancel, 0, "T1"}, {0, kDown, "T1"}, {kDecision, 0, "T8"}, {kDecision, 0, "T9"},
@@ -223,13 +209,13 @@ TEST_F(ShopTest, EachStateSaysItsTermOfTheChosenSet) {
     MainInput->Repeat = step.repeat;
     Press(step.pressed);
     MainInput->Repeat = 0;
-    EXPECT_EQ(shop_.TalkLine, step.line);
+    EXPECT_EQ(scene_.TalkLine, step.line);
   }
   // A set that does not exist says nothing.
-  shop_.Reset();
-  shop_.ArmShop(0, 3, slots_, 1, {kPotion});
-  shop_.Update();
-  EXPECT_EQ(shop_.TalkLine, "");
+  scene_.Reset();
+  scene_.ArmShop(0, 3, slots_, 1, {kPotion});
+  scene_.Update();
+  EXPECT_EQ(scene_.TalkLine, "");
 }
 
 TEST_F(ShopTest, AFaceOnTheLeftMovesAndShortensTheTalkLines) {
@@ -245,12 +231,12 @@ TEST_F(ShopTest, AFaceOnTheLeftMovesAndShortensTheTalkLines) {
     ZetgSystem->FaceName = c.face ? "Face" : "";
     ZetgSystem->ScriptMessage = true;
     ZetgSystem->FaceRight = c.faceRight;
-    shop_.Reset();
+    scene_.Reset();
     Open(0, {kPotion});
-    EXPECT_EQ(shop_.TextX, c.textX) << at;
-    EXPECT_EQ(shop_.TextLength, c.textLength) << at;
+    EXPECT_EQ(scene_.TextX, c.textX) << at;
+    EXPECT_EQ(scene_.TextLength, c.textLength) << at;
     TRect row;
-    shop_.TalkWindow.ItemRect(0, row);
+    scene_.TalkWindow.ItemRect(0, row);
     EXPECT_EQ(row.Left, c.rowX) << at;
     EXPECT_EQ(row.Top, 24) << at;
     EXPECT_EQ(row.Right - row.Left, c.rowWidth) << at;
@@ -271,13 +257,13 @@ TEST_F(ShopTest, EveryStateDraws) {
       {kDecision, 0, TZetShopScene::kBuyQuantity}, {kDecision, 0, TZetShopScene::kBought},
       {0, 0, TZetShopScene::kBought},              {kCancel, kDown, TZetShopScene::kBought},
   };
-  shop_.Draw();
+  scene_.Draw();
   for (const Step& step : steps) {
     MainInput->Repeat = step.repeat;
     Press(step.pressed);
     MainInput->Repeat = 0;
-    EXPECT_EQ(shop_.State, step.state);
-    shop_.Draw();
+    EXPECT_EQ(scene_.State, step.state);
+    scene_.Draw();
   }
   WaitFrames(TZetShopScene::kPauseFrames);
   const Step selling[] = {
@@ -289,8 +275,8 @@ TEST_F(ShopTest, EveryStateDraws) {
     MainInput->Repeat = step.repeat;
     Press(step.pressed);
     MainInput->Repeat = 0;
-    EXPECT_EQ(shop_.State, step.state);
-    shop_.Draw();
+    EXPECT_EQ(scene_.State, step.state);
+    scene_.Draw();
   }
   EXPECT_EQ(ZetgPartyInfo->ItemCount(kSword), 0);
   EXPECT_EQ(ZetgPartyInfo->Gold, 100 - 25 + 12);

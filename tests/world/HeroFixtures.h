@@ -1,6 +1,6 @@
 // A small game for the battler, hero and party tests: a fresh database with
-// heroes, classes, conditions, attributes, items and skills set up by the
-// test, the live state created by the save data, and recorders for the
+// heroes, classes, conditions, attributes, items, skills, monsters and troops
+// set up by the test, the live state created by the save data, and recorders for the
 // message pool, the screen flash and the battle.
 #pragma once
 
@@ -14,6 +14,8 @@
 #include "data/ZD_Battle.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Job.h"
+#include "data/ZD_MonGroup.h"
+#include "data/ZD_Monster.h"
 #include "data/ZD_Player.h"
 #include "data/ZD_Skill.h"
 #include "data/ZD_Status.h"
@@ -123,6 +125,25 @@ class HeroWorld {
   TZetJobItem& Job(int32_t id) {
     while (ZetJob->Count() < id) ZetJob->Append()->Clear();
     return *ZetJob->Find(id);
+  }
+  // Monster record `id` named "Monster<id>" with 100 HP and no picture (the
+  // records grow to it).
+  TZetMonsterItem& Monster(int32_t id) {
+    while (ZetMonster->Count() < id) ZetMonster->Append()->Clear();
+    TZetMonsterItem& m = *ZetMonster->Find(id);
+    m.Name = "Monster" + std::to_string(id);
+    m.MaxHp = 100;
+    m.Picture = "none";
+    return m;
+  }
+  // A member of monster `monsterId` at (x, y) appended to troop `troopId` (the troops grow to it).
+  TZetMonGroupMonsterItem& AddTroopMember(int32_t troopId, int32_t monsterId, int32_t x, int32_t y) {
+    while (ZetMonGroup->Count() < troopId) ZetMonGroup->Append()->Clear();
+    TZetMonGroupMonsterItem& member = *ZetMonGroup->Find(troopId)->Members.Append();
+    member.MonsterId = monsterId;
+    member.X = x;
+    member.Y = y;
+    return member;
   }
   // The new game over the records as they are now.
   void NewGame() { save.ClearAll(); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,7 +30,7 @@ struct L {
 };
 
 // A script of these lines followed by the end line.
-inline TZetEventScriptList Script(std::initializer_list<L> lines) {
+inline TZetEventScriptList Script(const std::vector<L>& lines) {
   TZetEventScriptList list;
   for (const L& l : lines) {
     TZetEventScriptLine line;

@@ -2,46 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
-#include "data/GameRandom.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
 #include "fixtures/TileFixtures.h"
 #include "world/HeroFixtures.h"
+#include "world/RandomFixtures.h"
 
 namespace kestrel {
 namespace {
 
 using testing::HeroWorld;
 using testing::LoadFlags;
+using testing::ScriptedRandom;
 using testing::SetCurve;
-
-// Answers the random draws from a script (0 once it runs out) and notes the
-// range of every draw.
-class ScriptedRandom {
- public:
-  ScriptedRandom() { SetRandomSource(&ScriptedRandom::Draw, this); }
-  ~ScriptedRandom() { SetRandomSource(nullptr, nullptr); }
-  ScriptedRandom(const ScriptedRandom&) = delete;
-  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
-
-  void Push(std::initializer_list<int32_t> values) { answers.insert(answers.end(), values); }
-
-  std::deque<int32_t> answers;
-  std::vector<int32_t> ranges;
-
- private:
-  static int32_t Draw(int32_t n, void* context) {
-    auto* self = static_cast<ScriptedRandom*>(context);
-    self->ranges.push_back(n);
-    if (self->answers.empty()) return 0;
-    const int32_t value = self->answers.front();
-    self->answers.pop_front();
-    return value;
-  }
-};
 
 // A battle whose condition the troop set-up may correct.
 class StubBattle : public TZetgBattleContext {
@@ -60,14 +35,7 @@ class MonsterTest : public ::testing::Test {
   MonsterTest() {
     world.MakeHeroes(2);
     world.SetInitialParty({1, 2});
-    ZetMonster->Resize(3);
-    for (int id = 1; id <= 3; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.MaxSp = 30;
-      m.Picture = "none";
-    }
+    for (int id = 1; id <= 3; ++id) world.Monster(id).MaxSp = 30;
     world.NewGame();
     ZetgWorld.Battle = &battle;
     ZetgSystem->SceneId = 2;
@@ -77,15 +45,8 @@ class MonsterTest : public ::testing::Test {
   // Troop 1 with members (monster ID, x, y, hidden).
   TZetMonGroupItem& Troop(const std::vector<std::array<int32_t, 4>>& members) {
     ZetMonGroup->Resize(1);
-    TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
-    for (const auto& m : members) {
-      TZetMonGroupMonsterItem& member = *troop.Members.Append();
-      member.MonsterId = m[0];
-      member.X = m[1];
-      member.Y = m[2];
-      member.Hidden = m[3] != 0;
-    }
-    return troop;
+    for (const auto& m : members) world.AddTroopMember(1, m[0], m[1], m[2]).Hidden = m[3] != 0;
+    return *ZetMonGroup->Find(1);
   }
   TZetgMonster& troop() { return *ZetgMonster; }
   TZetgMonsterItem& monster(int i) { return troop().ItemAt(i); }

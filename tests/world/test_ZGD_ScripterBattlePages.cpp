@@ -49,14 +49,7 @@ class BattlePageTest : public ::testing::Test {
   BattlePageTest() {
     world.MakeHeroes(3);
     world.SetInitialParty({1, 2});
-    ZetMonster->Resize(3);
-    for (int id = 1; id <= 3; ++id) {
-      TZetMonsterItem& m = *ZetMonster->Find(id);
-      m.Name = "Monster" + std::to_string(id);
-      m.MaxHp = 100;
-      m.MaxSp = 30;
-      m.Picture = "none";
-    }
+    for (int id = 1; id <= 3; ++id) world.Monster(id).MaxSp = 30;
     ZetAnimation->Resize(kAnimation);
     ZetAnimation->Find(kAnimation)->Frames.Resize(kAnimationFrames);
     ZetSystem->Sounds[10].Name = "Defeated";
