@@ -213,7 +213,8 @@ ReplayResult PlayKeyLog(const DemoGameFolder& folder, const std::vector<KeyEvent
                         const std::function<void(ReplayDisplay&)>& onFrame) {
   folder.RemoveSaves();
   ScopedDeterminism determinism(options.seed, options.dateTime);
-  platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
+  if (options.midiOut) platform::SetMidiOutFactory(options.midiOut);
+  else platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
   ReplayDisplay display;
   display.SetFrameCap(options.frameCap);
   ReplayResult result;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/HeadlessDisplay.h"
+#include "platform/MidiOut.h"
 
 namespace kestrel::test {
 class TempFolder;
@@ -98,6 +99,8 @@ struct ReplayOptions {
   int frameCap = 20000;   // a run that passes it fails (FrameCapReached)
   double dateTime = 46000.5;  // the save clock, in days since 30 December 1899
   std::vector<std::string> arguments;  // after the program file
+  // Makes the MIDI output the program opens; a silent one when empty.
+  std::function<std::unique_ptr<platform::MidiOut>()> midiOut;
 };
 
 // What a run of a key log showed and wrote.
