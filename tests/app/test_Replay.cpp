@@ -106,7 +106,7 @@ TEST(Replay, KeyLogTextForm) {
 std::string ReadSaveIndependently(const std::string& bytes) {
   test::TempFolder folder;
   const std::string path = folder.Write("Save01.zsd", bytes);
-  const std::string command = "python3 '" + std::string(KESTREL_SOURCE_DIR) + "/tests/tools/read_save.py' --party-info '" +
+  const std::string command = "python3 '" + std::string(KESTREL_SOURCE_DIR) + "/tests/tools/read_save.py' --full '" +
                               path + "' 2>&1";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -153,8 +153,9 @@ class PartyWatch {
 };
 
 // The demo's log played twice in one process: the same scenes, boards and
-// save bytes; the save holds what the log did. A third run with another save
-// clock writes another save: the harness, not the machine, sets the time.
+// save bytes; the save holds what the log did and the time of the harness's
+// save clock. A run with another save clock stamps its save with that time:
+// the harness, not the machine, sets it.
 TEST(Replay, TheSameLogGivesTheSameBoardsAndSaveRunAfterRun) {
   KESTREL_REQUIRE(std::system("python3 -c pass >/dev/null 2>&1") == 0, "python3 is not installed");
   const std::vector<KeyEvent> log = DemoLog();
@@ -196,7 +197,8 @@ TEST(Replay, TheSameLogGivesTheSameBoardsAndSaveRunAfterRun) {
   // talks; the guest book turned switch 3 on; the party stood above the
   // guard, with the gold, the Potions and the battle won.
   EXPECT_EQ(ReadSaveIndependently(first.saves.at("Save01.zsd")),
-            "party 1 22 10\nswitches 1 3\nvariables 1=3\nsaves 1\nlast-slot 1\ngold 92\nitems 1*2\nbattles 1 won 1\n");
+            "party 1 22 10\nswitches 1 3\nvariables 1=3\nsaves 1\nlast-slot 1\nsaved-at 46000.5\ngold 92\nitems 1*2\n"
+            "battles 1 won 1\n");
 
   EXPECT_EQ(first.frames, second.frames);
   ASSERT_EQ(first.boardHashes.size(), second.boardHashes.size());
@@ -206,12 +208,18 @@ TEST(Replay, TheSameLogGivesTheSameBoardsAndSaveRunAfterRun) {
   EXPECT_GT(std::set<uint64_t>(first.boardHashes.begin(), first.boardHashes.end()).size(), 20u);
   EXPECT_TRUE(first.saves == second.saves) << "the save files differ";
 
+  // A short log (New Game, then a save from the menu) under another save
+  // clock, kept short to stay cheap under the sanitizers.
+  const std::vector<KeyEvent> quickSave = replay::ParseKeyLog(
+      "200 tap Return\n+160 tap Escape\n+60 hold Down\n+1 release Down\n+10 hold Down\n+1 release Down\n"
+      "+10 hold Down\n+1 release Down\n+10 hold Down\n+1 release Down\n+10 tap Return\n+60 tap Return\n+90 quit\n");
   options.dateTime += 1.25;
-  const replay::ReplayResult later = replay::PlayKeyLog(demo, log, options);
-  EXPECT_EQ(later.boardHashes, first.boardHashes);
+  const replay::ReplayResult later = replay::PlayKeyLog(demo, quickSave, options);
+  EXPECT_EQ(later.status, 0);
   ASSERT_EQ(later.saves.count("Save01.zsd"), 1u);
-  EXPECT_NE(later.saves.at("Save01.zsd"), first.saves.at("Save01.zsd"));
-  EXPECT_EQ(later.saves.at("Save01.zsd").size(), first.saves.at("Save01.zsd").size());
+  EXPECT_EQ(ReadSaveIndependently(later.saves.at("Save01.zsd")),
+            "party 1 12 12\nswitches \nvariables \nsaves 1\nlast-slot 1\nsaved-at 46001.75\ngold 0\nitems \n"
+            "battles 0 won 0\n");
 }
 
 }  // namespace
