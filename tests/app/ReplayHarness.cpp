@@ -108,15 +108,27 @@ std::vector<KeyEvent> ParseKeyLog(const std::string& text) {
     const auto fail = [&](const std::string& why) {
       throw std::invalid_argument("key log line " + std::to_string(number) + ": " + why);
     };
-    words >> action >> key >> extra;
+    std::string repeat;
+    words >> action >> key >> repeat >> extra;
     if (!extra.empty()) fail("too many words");
+    // "xK" after the key: K entries, each the frames of a relative entry
+    // after the one before (taps through a battle, say).
+    int times = 1;
+    if (!repeat.empty()) {
+      if (repeat.size() < 2 || repeat.size() > 5 || repeat[0] != 'x' ||
+          repeat.find_first_not_of("0123456789", 1) != std::string::npos || std::stoi(repeat.substr(1)) < 1)
+        fail("\"" + repeat + "\" is no repeat (x1 to x9999) or too many words");
+      if (when[0] != '+') fail("a repeat needs a relative frame");
+      times = std::stoi(repeat.substr(1));
+    }
     const bool relative = when[0] == '+';
     const std::string digits = relative ? when.substr(1) : when;
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
       fail("\"" + when + "\" is no frame");
-    const long long wanted = (relative ? last : 0) + std::stoll(digits);
+    const long long step = std::stoll(digits);
+    const long long wanted = (relative ? last : 0) + step * times;
     if (wanted > kLastFrame) fail("frame " + std::to_string(wanted) + " is past the last frame a log may name");
-    const int frame = static_cast<int>(wanted);
+    const int frame = static_cast<int>((relative ? last : 0) + step);
     if (frame < last || frame < 1) fail("frame " + std::to_string(frame) + " is before the entry above");
     KeyEvent event;
     event.frame = frame;
@@ -131,8 +143,8 @@ std::vector<KeyEvent> ParseKeyLog(const std::string& text) {
       event.key = KeyByName(key);
       if (event.key <= 0) fail("\"" + key + "\" is no key");
     }
-    log.push_back(event);
-    last = frame;
+    for (int i = 0; i < times; ++i, event.frame += static_cast<int>(step)) log.push_back(event);
+    last = log.back().frame;
   }
   return log;
 }
@@ -201,7 +213,8 @@ ReplayResult PlayKeyLog(const DemoGameFolder& folder, const std::vector<KeyEvent
                         const std::function<void(ReplayDisplay&)>& onFrame) {
   folder.RemoveSaves();
   ScopedDeterminism determinism(options.seed, options.dateTime);
-  platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
+  if (options.midiOut) platform::SetMidiOutFactory(options.midiOut);
+  else platform::SetMidiOutFactory([] { return std::make_unique<platform::SilentMidiOut>(); });
   ReplayDisplay display;
   display.SetFrameCap(options.frameCap);
   ReplayResult result;

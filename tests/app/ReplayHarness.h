@@ -8,12 +8,14 @@
 //     120 tap Return       at frame wait 120, press and release Return
 //     +30 hold Up          30 frame waits after the entry before, hold Up down
 //     +24 release Up       let it go
+//     +6 tap Return x40    40 taps of Return, 6 frame waits apart
 //     +60 quit             close the window
 //
 // A frame is a frame wait of the program counted from its start; "+N" counts
 // from the entry before, so steps can be appended to a log without knowing
-// their absolute frames. Keys are named (Up, Return, Escape, F12, A..Z, 0..9,
-// ...) or given as a number (0x0D).
+// their absolute frames; "xK" after the key repeats a relative entry K times.
+// Keys are named (Up, Return, Escape, F12, A..Z, 0..9, ...) or given as a
+// number (0x0D).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/HeadlessDisplay.h"
+#include "platform/MidiOut.h"
 
 namespace kestrel::test {
 class TempFolder;
@@ -96,6 +99,8 @@ struct ReplayOptions {
   int frameCap = 20000;   // a run that passes it fails (FrameCapReached)
   double dateTime = 46000.5;  // the save clock, in days since 30 December 1899
   std::vector<std::string> arguments;  // after the program file
+  // Makes the MIDI output the program opens; a silent one when empty.
+  std::function<std::unique_ptr<platform::MidiOut>()> midiOut;
 };
 
 // What a run of a key log showed and wrote.

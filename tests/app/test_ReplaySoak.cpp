@@ -31,6 +31,7 @@
 #include "platform/MidiOut.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
+#include "scenes/ZS_Base.h"
 
 namespace kestrel {
 namespace {
@@ -167,14 +168,19 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
   std::vector<Sample> samples{{0.0, ResidentKb()}};
   long peakAnonymousKb = AnonymousKb();
   int runs = 0;
+  int battleRuns = 0;  // runs whose random keys reached a battle
+  // The battle scene's id.
+  constexpr uint8_t kBattleScene = 2;
   bool timeUp = false;
   while (!timeUp && elapsed() < seconds) {
     ++runs;
     replay::ReplayDisplay display;
     display.SetFrameCap(1 << 30);
     bool quitPosted = false;
+    bool sawBattle = false;
     display.OnFrameWait = [&] {
       ++totalFrames;
+      sawBattle = sawBattle || CurrentSceneId() == kBattleScene;
       if ((totalFrames & 63) != 0) {
         player.Frame(display);
         return;
@@ -201,6 +207,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
     }
     platform::SetActiveDisplay(nullptr);
     display.OnFrameWait = nullptr;
+    if (sawBattle) ++battleRuns;
     ASSERT_FALSE(capped) << "run " << runs << " (seed " << seed << ") did not end " << kQuitFrames
                          << " frames after its window was closed";
     // Any message or exit code is a fault.
@@ -222,6 +229,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
   const long growth = samples.back().kb - half->kb;
   std::printf("soak: seed %u, %.0f s, %ld frames in %d runs (%.0f frames/s)\n", seed, samples.back().at,
               totalFrames.load(), runs, static_cast<double>(totalFrames.load()) / samples.back().at);
+  std::printf("soak: %d of the runs reached a battle\n", battleRuns);
   std::printf("soak: resident memory (KiB) by time (s):");
   for (const Sample& sample : samples) std::printf(" %.0f:%ld", sample.at, sample.kb);
   std::printf("\nsoak: peak anonymous memory (sampled every 64 frames): %ld KiB", peakAnonymousKb);

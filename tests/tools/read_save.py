@@ -3,8 +3,10 @@
 prints what a test compares: the party's map and position, the switches that
 are on, the variables that are not 0, the save count and the last slot.
 
-Usage: read_save.py SAVEFILE
+Usage: read_save.py [--full] SAVEFILE
 Output lines:  party MAP X Y / switches ID... / variables ID=VALUE... / saves N / last-slot N
+With --full, then: saved-at DAYS (the header's time stamp) / gold N /
+items ID*QUANTITY... / battles FOUGHT won VICTORIES
 Exits with 1 and a message on stderr for a file that is not a save.
 """
 import struct
@@ -66,7 +68,7 @@ def integer_field(fields, field, default):
     return Reader(fields[field]).packed()
 
 
-def main(path):
+def main(path, full=False):
     with open(path, "rb") as f:
         data = f.read()
     r = Reader(data)
@@ -91,14 +93,31 @@ def main(path):
     print("variables " + " ".join("%d=%d" % (i + 1, v) for i, v in enumerate(variables) if v))
     print("saves %d" % integer_field(system, 131, 0))
     print("last-slot %d" % integer_field(system, 132, 1))
+    if full:
+        header = record_fields(data, *chunks[100])
+        stamp = struct.unpack("<d", header[1])[0] if 1 in header else 0.0
+        info = record_fields(data, *chunks[109])
+        entries = max(integer_field(info, 11, 0), 0)
+        ids = struct.unpack("<%dH" % entries, info.get(12, b"")[:2 * entries])
+        quantities = info.get(13, b"")[:entries]
+        if len(quantities) != entries:
+            raise ValueError("inventory shorter than its count")
+        print("saved-at %r" % stamp)
+        print("gold %d" % integer_field(info, 21, 0))
+        print("items " + " ".join("%d*%d" % (i, q) for i, q in zip(ids, quantities)))
+        print("battles %d won %d" % (integer_field(info, 32, 0), integer_field(info, 35, 0)))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    full = arguments[:1] == ["--full"]
+    if full:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         sys.stderr.write(__doc__)
         sys.exit(2)
     try:
-        main(sys.argv[1])
+        main(arguments[0], full)
     except (OSError, ValueError, KeyError, struct.error) as error:
-        sys.stderr.write("read_save: %s: %s\n" % (sys.argv[1], error))
+        sys.stderr.write("read_save: %s: %s\n" % (arguments[0], error))
         sys.exit(1)
