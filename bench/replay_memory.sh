@@ -3,8 +3,8 @@
 # message, guest book, shop, the guard's battle, save), played headless on
 # the virtual clock with the real MIDI output: FluidSynth with the SoundFont
 # (KESTREL_SOUNDFONT or Debian's General MIDI one) into the program's sound
-# output. It runs the disabled measuring case of the application tests
-# (tests/app/test_ReplayMemory.cpp) RUNS times (default 3) and prints each
+# output. It runs the measuring case of the application tests
+# (tests/app/test_ReplayMemory.cpp, present only with KESTREL_MEASURE_REPLAY_MEMORY=1) RUNS times (default 3) and prints each
 # run's figures and the machine's load.
 # Usage: bench/replay_memory.sh [build dir] [runs]
 set -euo pipefail
@@ -15,6 +15,6 @@ program="$build/tests/tests_app"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 echo "replay memory: load: $(uptime | sed 's/.*load average/load average/')"
 for _ in $(seq "$runs"); do
-  "$program" --gtest_also_run_disabled_tests --gtest_filter='ReplayMemory.*' --gtest_brief=1 | grep '^replay memory'
+  KESTREL_MEASURE_REPLAY_MEMORY=1 "$program" --gtest_filter='ReplayMemory.*' --gtest_brief=1 | grep '^replay memory'
 done
 echo "replay memory: done, load: $(uptime | sed 's/.*load average/load average/')"

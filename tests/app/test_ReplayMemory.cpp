@@ -1,5 +1,5 @@
-// Not a test but a measurement, run by bench/replay_memory.sh (disabled in
-// the test runs): the demo's key log (title, walk, message, guest book, shop,
+// Not a test but a measurement, run by bench/replay_memory.sh (it exists only
+// when KESTREL_MEASURE_REPLAY_MEMORY=1, so the test runs never see it): the demo's key log (title, walk, message, guest book, shop,
 // the guard's battle, save) played with the real MIDI output, its SoundFont
 // loaded before the first note, and the anonymous part of the resident
 // memory sampled at every frame wait. It prints the figures and asserts
@@ -39,7 +39,7 @@ long AnonymousKb() {
   return 0;
 }
 
-TEST(ReplayMemory, DISABLED_PeakAnonymousMemoryOverTheDemoWithTheSoundFont) {
+void MeasurePeakAnonymousMemory() {
   std::ifstream file(std::string(KESTREL_SOURCE_DIR) + "/tests/app/replay/demo.keys");
   std::stringstream text;
   text << file.rdbuf();
@@ -82,6 +82,18 @@ TEST(ReplayMemory, DISABLED_PeakAnonymousMemoryOverTheDemoWithTheSoundFont) {
               options.midiOut ? "with the SoundFont" : "silent MIDI", paced ? "60 frames a second" : "unpaced", result.frames, static_cast<double>(before) / 1024, static_cast<double>(peak) / 1024, peakFrame,
               static_cast<double>(battlePeak) / 1024);
 }
+
+class ReplayMemoryMeasure : public testing::Test {
+  void TestBody() override { MeasurePeakAnonymousMemory(); }
+};
+
+const bool kMeasureRegistered = [] {
+  const char* on = std::getenv("KESTREL_MEASURE_REPLAY_MEMORY");
+  if (on == nullptr || std::string(on) != "1") return false;
+  testing::RegisterTest("ReplayMemory", "PeakAnonymousMemoryOverTheDemoWithTheSoundFont", nullptr, nullptr,
+                        __FILE__, __LINE__, []() -> testing::Test* { return new ReplayMemoryMeasure; });
+  return true;
+}();
 
 }  // namespace
 }  // namespace kestrel
