@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -263,6 +264,20 @@ ReplayResult PlayKeyLog(const DemoGameFolder& folder, const std::vector<KeyEvent
     result.saves[entry.path().filename().string()] = std::string(bytes.begin(), bytes.end());
   }
   return result;
+}
+
+long AnonymousKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "RssAnon:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
 }
 
 }  // namespace kestrel::replay

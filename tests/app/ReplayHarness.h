@@ -126,4 +126,7 @@ uint64_t HashImage(const std::vector<uint16_t>& pixels);
 ReplayResult PlayKeyLog(const DemoGameFolder& folder, const std::vector<KeyEvent>& log, const ReplayOptions& options,
                         const std::function<void(ReplayDisplay&)>& onFrame = nullptr);
 
+// The anonymous part of this process's resident set in KiB (the heap and the stacks).
+long AnonymousKb();
+
 }  // namespace kestrel::replay

@@ -24,21 +24,6 @@
 namespace kestrel {
 namespace {
 
-// The anonymous part of the resident set in KiB (the heap and the stacks).
-long AnonymousKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "RssAnon:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 void MeasurePeakAnonymousMemory() {
   std::ifstream file(std::string(KESTREL_SOURCE_DIR) + "/tests/app/replay/demo.keys");
   std::stringstream text;
@@ -64,10 +49,10 @@ void MeasurePeakAnonymousMemory() {
   const char* pace = std::getenv("KESTREL_REPLAY_PACE");
   const bool paced = pace == nullptr || std::string(pace) != "0";
   const auto start = std::chrono::steady_clock::now();
-  const long before = AnonymousKb();
+  const long before = replay::AnonymousKb();
   long peak = before, peakFrame = 0, battlePeak = 0;
   const replay::ReplayResult result = replay::PlayKeyLog(demo, log, options, [&](replay::ReplayDisplay& display) {
-    const long now = AnonymousKb();
+    const long now = replay::AnonymousKb();
     if (now > peak) {
       peak = now;
       peakFrame = display.FrameWaits();

@@ -53,21 +53,6 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The anonymous part of the resident set in KiB (the heap and the stacks).
-long AnonymousKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "RssAnon:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 // Seeded random play: arrows held for a while, the other keys tapped, now
 // and then a reset to the title (F12) or a switch of the window mode.
 class RandomPlayer {
@@ -166,7 +151,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
     long kb;
   };
   std::vector<Sample> samples{{0.0, ResidentKb()}};
-  long peakAnonymousKb = AnonymousKb();
+  long peakAnonymousKb = replay::AnonymousKb();
   int runs = 0;
   int battleRuns = 0;  // runs whose random keys reached a battle
   // The battle scene's id.
@@ -188,7 +173,7 @@ TEST(ReplaySoak, RandomInputNeverEndsInAnErrorHangsOrGrows) {
       const double now = elapsed();
       if (now >= static_cast<double>(samples.size()) * static_cast<double>(sampleSeconds) && now < seconds)
         samples.push_back({now, ResidentKb()});
-      peakAnonymousKb = std::max(peakAnonymousKb, AnonymousKb());
+      peakAnonymousKb = std::max(peakAnonymousKb, replay::AnonymousKb());
       if (now >= seconds && !quitPosted) {
         quitPosted = true;
         timeUp = true;
