@@ -39,6 +39,7 @@
 #include "scenes/ZS_Base.h"
 #include "scenes/ZS_Battle.h"
 #include "scenes/GameWindows.h"
+#include "scenes/ZS_Debug.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_Menu.h"
 #include "scenes/ZS_Name.h"
@@ -641,6 +642,42 @@ TEST(DemoEndToEnd, AStarTileCoversThePartyAndAPlainUpperTileDoesNot) {
     run.display.PostQuit();
   });
   EXPECT_TRUE(checked) << "the field never showed";
+}
+
+// A test play of the demo: F9 on the map opens the debug screen, and
+// Escape leaves it for the map again.
+TEST(DemoEndToEnd, InATestPlayF9OpensTheDebugScreenAndEscapeLeavesIt) {
+  HeadlessDemo run;
+  enum class Step { kField, kDebug, kBack, kDone } step = Step::kField;
+  int frame = 0;
+  run.PlayNewGame(
+      [&] {
+        ++frame;
+        switch (step) {
+          case Step::kField:
+            run.display.Hold(vk::kF9, StillOnField());
+            if (CurrentSceneId() != 8) return;
+            run.display.Hold(vk::kF9, false);
+            step = Step::kDebug;
+            return;
+          case Step::kDebug:
+            if (CurrentSceneId() == kFieldSceneId) {
+              step = Step::kBack;
+              return;
+            }
+            if (SceneLit(8, DebugScene) && frame % 8 == 0) run.display.Tap(vk::kEscape);
+            return;
+          case Step::kBack:
+            if (!StillOnField()) return;
+            run.display.PostQuit();
+            step = Step::kDone;
+            return;
+          case Step::kDone:
+            return;
+        }
+      },
+      {"TestPlay"});
+  EXPECT_EQ(step, Step::kDone) << "the debug screen did not open and close";
 }
 
 // The field scene's blocking sequences on the demo town: transfers without
