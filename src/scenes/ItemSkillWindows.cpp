@@ -1,12 +1,12 @@
 #include "scenes/ItemSkillWindows.h"
 
-#include <cstdio>
 #include <string>
 
 #include "data/ZD_Battle.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
 #include "data/ZD_Vocabulary.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
@@ -22,12 +22,6 @@ bool InMenu() { return ZetgSystem && ZetgSystem->SceneId == kSceneMenu; }
 bool InBattle() { return ZetgSystem && ZetgSystem->SceneId == kSceneBattle; }
 int32_t BattleLayout() { return ZetBattle ? ZetBattle->Layout : 0; }
 int32_t BattleWindowStyle() { return ZetBattle ? ZetBattle->WindowStyle : 0; }
-
-std::string Formatted(const char* format, int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
 
 // The battle list's place: y 64 with layout 2, else 160; compact windows are lower and shorter.
 void SetupBattleList(TZetWindow& window) {
@@ -93,7 +87,7 @@ void TZetItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   }
   const int32_t colour = usable ? 0 : 3;
   DrawText(x, y, item->Name, colour, false);
-  DrawText(x + 120, y, Formatted(": %2d", EntryQuantity(index)), colour, false);
+  DrawText(x + 120, y, FormatInt(": %2d", EntryQuantity(index)), colour, false);
 }
 
 int32_t TZetItemWindow::SelectedItemId() const { return EntryItem(CursorIndex); }
@@ -133,7 +127,7 @@ void TZetSkillWindow::Setup(int32_t heroId, int32_t battleCommand) {
   const TZetgPlayerItem* hero = Hero(heroId);
   // 2. The SP box, shown in battle only.
   if (BattleLayout() == 0 && hero) {
-    const std::string sp = Formatted("%3d", hero->Sp) + Formatted("/%3d", hero->GetMaxSp());
+    const std::string sp = FormatInt("%3d", hero->Sp) + FormatInt("/%3d", hero->GetMaxSp());
     if (BattleWindowStyle() == 0) {
       SpWindow.Setup(260, 136, 60, 32, false);
       SpWindow.DrawText(8, 8, sp, 0, true);
@@ -151,14 +145,14 @@ void TZetSkillWindow::Setup(int32_t heroId, int32_t battleCommand) {
       const TZetVocabulary* words = ZetVocabulary;
       HeaderWindow.DrawText(8, 8, hero->GetName(), 0, true);
       HeaderWindow.DrawText(88, 8, words ? words->LevelShort : std::string(), 1, true);
-      HeaderWindow.DrawText(100, 8, Formatted("%2d", hero->Level()), 0, true);
+      HeaderWindow.DrawText(100, 8, FormatInt("%2d", hero->Level()), 0, true);
       HeaderWindow.DrawText(132, 8, hero->TopStateName(), hero->TopStateColor(), true);
       HeaderWindow.DrawText(186, 8, words ? words->HpShort : std::string(), 1, true);
       HeaderWindow.DrawText(258, 8, words ? words->SpShort : std::string(), 1, true);
-      HeaderWindow.DrawText(198, 8, Formatted("%4d", hero->Hp), hero->HpColor(), true);
-      HeaderWindow.DrawText(222, 8, Formatted("/%4d", hero->GetMaxHp()), 0, true);
-      HeaderWindow.DrawText(270, 8, Formatted("%3d", hero->Sp), hero->SpColor(), true);
-      HeaderWindow.DrawText(288, 8, Formatted("/%3d", hero->GetMaxSp()), 0, true);
+      HeaderWindow.DrawText(198, 8, FormatInt("%4d", hero->Hp), hero->HpColor(), true);
+      HeaderWindow.DrawText(222, 8, FormatInt("/%4d", hero->GetMaxHp()), 0, true);
+      HeaderWindow.DrawText(270, 8, FormatInt("%3d", hero->Sp), hero->SpColor(), true);
+      HeaderWindow.DrawText(288, 8, FormatInt("/%3d", hero->GetMaxSp()), 0, true);
     }
     ItemCount = skills;
   } else {
@@ -218,7 +212,7 @@ void TZetSkillWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   if (!skill || !hero) return;
   const int32_t colour = hero->CanUseSkill(skillId) ? 0 : 3;
   DrawText(x, y, skill->Name, colour, false);
-  DrawText(x + 120, y, Formatted("-%3d", ShownCost(skillId)), colour, false);
+  DrawText(x + 120, y, FormatInt("-%3d", ShownCost(skillId)), colour, false);
 }
 
 void TZetSkillWindow::UpdateHelp() {

@@ -22,12 +22,6 @@ namespace kestrel {
 
 namespace {
 
-std::string Formatted(const char* format, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
-
 std::string Word(std::string TZetVocabulary::*field) { return ZetVocabulary ? ZetVocabulary->*field : std::string(); }
 
 int32_t CentredWidth(size_t bytes) { return static_cast<int32_t>(std::min<size_t>(6 * bytes + 16, 320)); }
@@ -57,7 +51,7 @@ void TZetMenuStatusWindow1::SetupPanel() {
     DrawText(64, r + 24, Word(&TZetVocabulary::LevelShort), 1, true);
     DrawText(158, r + 24, Word(&TZetVocabulary::HpShort), 1, true);
     DrawText(158, r + 40, Word(&TZetVocabulary::SpShort), 1, true);
-    DrawText(76, r + 24, Formatted("%2d", hero->Level()), 0, true);
+    DrawText(76, r + 24, FormatInt("%2d", hero->Level()), 0, true);
     DrawText(106, r + 24, hero->TopStateName(), hero->TopStateColor(), true);
     if (hero->Level() < hero->MaxLevel()) {
       char exp[48];
@@ -66,10 +60,10 @@ void TZetMenuStatusWindow1::SetupPanel() {
     } else {
       DrawText(64, r + 40, "-------/-------", 0, true);
     }
-    DrawText(170, r + 24, Formatted("%4d", hero->Hp), hero->HpColor(), true);
-    DrawText(170, r + 40, Formatted("%4d", hero->Sp), hero->SpColor(), true);
-    DrawText(194, r + 24, Formatted("/%4d", hero->GetMaxHp()), 0, true);
-    DrawText(194, r + 40, Formatted("/%4d", hero->GetMaxSp()), 0, true);
+    DrawText(170, r + 24, FormatInt("%4d", hero->Hp), hero->HpColor(), true);
+    DrawText(170, r + 40, FormatInt("%4d", hero->Sp), hero->SpColor(), true);
+    DrawText(194, r + 24, FormatInt("/%4d", hero->GetMaxHp()), 0, true);
+    DrawText(194, r + 40, FormatInt("/%4d", hero->GetMaxSp()), 0, true);
   }
   LeftMargin = 64;
   ItemWidth = 160;
@@ -118,12 +112,12 @@ void TZetMenuStatusWindow2::Refresh() {
     DrawText(64, r + 24, Word(&TZetVocabulary::LevelShort), 1, true);
     DrawText(110, r + 24, Word(&TZetVocabulary::HpShort), 1, true);
     DrawText(110, r + 40, Word(&TZetVocabulary::SpShort), 1, true);
-    DrawText(76, r + 24, Formatted("%2d", hero->Level()), 0, true);
+    DrawText(76, r + 24, FormatInt("%2d", hero->Level()), 0, true);
     DrawText(64, r + 40, hero->TopStateName(), hero->TopStateColor(), true);
-    DrawText(122, r + 24, Formatted("%4d", hero->Hp), hero->HpColor(), true);
-    DrawText(128, r + 40, Formatted("%3d", hero->Sp), hero->SpColor(), true);
-    DrawText(146, r + 24, Formatted("/%4d", hero->GetMaxHp()), 0, true);
-    DrawText(146, r + 40, Formatted("/%4d", hero->GetMaxSp()), 0, true);
+    DrawText(122, r + 24, FormatInt("%4d", hero->Hp), hero->HpColor(), true);
+    DrawText(128, r + 40, FormatInt("%3d", hero->Sp), hero->SpColor(), true);
+    DrawText(146, r + 24, FormatInt("/%4d", hero->GetMaxHp()), 0, true);
+    DrawText(146, r + 40, FormatInt("/%4d", hero->GetMaxSp()), 0, true);
   }
 }
 
@@ -200,10 +194,10 @@ void TZetEquipSubWindow1::DrawPreview() {
   for (int i = 0; i < 4; ++i) {
     const int32_t y = 24 + 16 * i;
     DrawText(8, y, labels[i](), 1, true);
-    DrawText(56, y, Formatted("%4d", Before[static_cast<size_t>(i)]), 0, true);
+    DrawText(56, y, FormatInt("%4d", Before[static_cast<size_t>(i)]), 0, true);
     DrawText(80, y, "->", 1, true);
     if (Owner->InputEnabled)
-      DrawText(92, y, Formatted("%4d", now[static_cast<size_t>(i)]),
+      DrawText(92, y, FormatInt("%4d", now[static_cast<size_t>(i)]),
                CompareStatColour(now[static_cast<size_t>(i)], Before[static_cast<size_t>(i)]), true);
   }
 }
@@ -272,7 +266,7 @@ void TZetEquipWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   const int32_t itemId = hero ? hero->EquipCandidateAt(SelectedSlot, index) : 0;
   if (itemId <= 0) return;
   DrawText(x, y, ItemName(itemId), 0, false);
-  DrawText(x + 120, y, Formatted(": %2d", ZetgPartyInfo ? ZetgPartyInfo->ItemCount(itemId) : 0), 0, false);
+  DrawText(x + 120, y, FormatInt(": %2d", ZetgPartyInfo ? ZetgPartyInfo->ItemCount(itemId) : 0), 0, false);
 }
 
 void TZetEquipWindow::UpdateHelp() {
@@ -410,10 +404,10 @@ void TZetStatusViewHpWindow::Refresh() {
   DrawText(8, 24, Word(&TZetVocabulary::Sp), 1, true);
   DrawText(8, 40, Word(&TZetVocabulary::Exp), 1, true);
   if (!hero) return;
-  DrawText(74, 8, Formatted("%4d", hero->Hp), hero->HpColor(), true);
-  DrawText(74, 24, Formatted("%4d", hero->Sp), hero->SpColor(), true);
-  DrawText(98, 8, Formatted("/%7d", hero->GetMaxHp()), 0, true);
-  DrawText(98, 24, Formatted("/%7d", hero->GetMaxSp()), 0, true);
+  DrawText(74, 8, FormatInt("%4d", hero->Hp), hero->HpColor(), true);
+  DrawText(74, 24, FormatInt("%4d", hero->Sp), hero->SpColor(), true);
+  DrawText(98, 8, FormatInt("/%7d", hero->GetMaxHp()), 0, true);
+  DrawText(98, 24, FormatInt("/%7d", hero->GetMaxSp()), 0, true);
   DrawText(56, 40, Experience(*hero), 0, true);
 }
 
@@ -425,10 +419,10 @@ void TZetStatusViewAbirityWindow::Refresh() {
   DrawText(8, 40, Word(&TZetVocabulary::Spirit), 1, true);
   DrawText(8, 56, Word(&TZetVocabulary::Agility), 1, true);
   if (!hero) return;
-  DrawText(74, 8, Formatted("%4d", hero->GetAtk()), 0, true);
-  DrawText(74, 24, Formatted("%4d", hero->GetDef()), 0, true);
-  DrawText(74, 40, Formatted("%4d", hero->GetSpi()), 0, true);
-  DrawText(74, 56, Formatted("%4d", hero->GetAgi()), 0, true);
+  DrawText(74, 8, FormatInt("%4d", hero->GetAtk()), 0, true);
+  DrawText(74, 24, FormatInt("%4d", hero->GetDef()), 0, true);
+  DrawText(74, 40, FormatInt("%4d", hero->GetSpi()), 0, true);
+  DrawText(74, 56, FormatInt("%4d", hero->GetAgi()), 0, true);
 }
 
 void TZetStatusViewEquipWindow::Refresh() {
@@ -492,7 +486,7 @@ void TZetStatusViewWindow::Paint() {
   DrawText(8, 152, LoadStr(65257), 1, true);
   DrawText(44, 168, hero->TopStateName(), hero->TopStateColor(), true);
   DrawText(8, 184, Word(&TZetVocabulary::Level), 1, true);
-  DrawText(74, 184, Formatted("%2d", hero->Level()), 0, true);
+  DrawText(74, 184, FormatInt("%2d", hero->Level()), 0, true);
   const int32_t position = PartyPosition(HeroId);
   if (position >= 0 && MainDraw && MainDraw->Board) {
     TGlimmerSheet& face = ZetgPartyInfo->FaceSheet(position);
