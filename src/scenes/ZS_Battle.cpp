@@ -1030,8 +1030,8 @@ void TZetBattleScene::Draw() {
   }
 
   // Battlers in draw order.
-  std::vector<TOrder> order;
-  order.reserve(static_cast<size_t>(MonsterCount() + PartySize()));
+  std::vector<TOrder>& order = DrawOrder;
+  order.clear();
   for (int32_t i = 0; i < MonsterCount(); ++i)
     if (const TZetgMonsterItem& m = ZetgMonster->ItemAt(i); m.IsShown()) order.push_back(TOrder{i, m.SortKey(), 0});
   for (int32_t i = 0; i < PartySize(); ++i)
