@@ -384,9 +384,7 @@ void TZetBattleScene::LoadBackground() {
   BackdropSheet->Transparent = true;
   BackdropSheet->Clear();
   if (BackdropName.empty()) return;
-  std::string path;
-  FindResourceFile(BackdropName, "Backdrop", ImageExtensions, 2, path);
-  BackdropSheet->LoadFromFile(path, false);
+  BackdropSheet->LoadFromFile(FindImageFile("Backdrop", BackdropName), false);
 }
 
 void TZetBattleScene::AbortBattle() { EndBattle(kResultAborted); }
