@@ -384,9 +384,7 @@ void TZetBattleScene::LoadBackground() {
   BackdropSheet->Transparent = true;
   BackdropSheet->Clear();
   if (BackdropName.empty()) return;
-  std::string path;
-  FindResourceFile(BackdropName, "Backdrop", ImageExtensions, 2, path);
-  BackdropSheet->LoadFromFile(path, false);
+  BackdropSheet->LoadFromFile(FindImageFile("Backdrop", BackdropName), false);
 }
 
 void TZetBattleScene::AbortBattle() { EndBattle(kResultAborted); }
@@ -1030,8 +1028,8 @@ void TZetBattleScene::Draw() {
   }
 
   // Battlers in draw order.
-  std::vector<TOrder> order;
-  order.reserve(static_cast<size_t>(MonsterCount() + PartySize()));
+  std::vector<TOrder>& order = DrawOrder;
+  order.clear();
   for (int32_t i = 0; i < MonsterCount(); ++i)
     if (const TZetgMonsterItem& m = ZetgMonster->ItemAt(i); m.IsShown()) order.push_back(TOrder{i, m.SortKey(), 0});
   for (int32_t i = 0; i < PartySize(); ++i)

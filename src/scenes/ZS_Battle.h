@@ -255,6 +255,8 @@ class TZetBattleScene : public TZetScene {
   // The layered terrain background is in use.
   bool LayeredBackground = false;
   bool SecondLayer = false;
+  // The battlers in draw order, rebuilt by each Draw (kept to reuse its storage).
+  std::vector<TOrder> DrawOrder;
 
   TZetBattleLinks Links;
 

@@ -551,8 +551,6 @@ void TZetBattleMessageWindow::Refresh() {
     if (!Lines[i].empty()) DrawText(8, 8 + 16 * static_cast<int32_t>(i), Lines[i], 0, true);
 }
 
-void TZetBattleMessageWindow::Hide() { TZetWindow::Hide(); }
-
 void TZetBattleMessageWindow::SetLine(int32_t line, const std::string& text) {
   AssertCheck(line >= 0 && line <= 3, "ZS_Battle", 1389, kWorldAssertionMessage);
   Lines[static_cast<size_t>(line)] = text;

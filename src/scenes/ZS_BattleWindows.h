@@ -82,7 +82,6 @@ class TZetBattleMessageWindow : public TZetWindow {
  public:
   void Open();
   void Refresh() override;
-  void Hide() override;
   // Writes a line 0..3; any other line is an internal error.
   void SetLine(int32_t line, const std::string& text);
 
