@@ -72,4 +72,10 @@ class TMultiInput {
 // The program's input object.
 extern TMultiInput* MainInput;
 
+// The bits of the buttons in Held, Pressed and Repeat.
+inline constexpr uint32_t kDownBit = 1u << TMultiInput::kDown, kLeftBit = 1u << TMultiInput::kLeft,
+                          kRightBit = 1u << TMultiInput::kRight, kUpBit = 1u << TMultiInput::kUp;
+inline constexpr uint32_t kDecisionBit = 1u << TMultiInput::kDecision, kCancelBit = 1u << TMultiInput::kCancel,
+                          kShiftBit = 1u << TMultiInput::kShift;
+
 }  // namespace kestrel

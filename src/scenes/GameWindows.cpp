@@ -28,8 +28,6 @@ namespace {
 
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneBattle = 2;
-constexpr uint32_t kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8;
-constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20, kShiftBit = 0x100;
 constexpr char kHalfSpace = '\x01';
 
 // The live party's answers: its gold, its leader, the live heroes' names and

@@ -143,8 +143,6 @@ void TZetMenuStatusWindow2::Paint() {
 
 namespace {
 
-constexpr uint32_t kDecisionBit = 0x10;
-constexpr uint32_t kCancelBit = 0x20;
 
 void PlayMenuSound(const TZetSound& (TZetgSystem::*which)() const) {
   if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
@@ -332,8 +330,8 @@ void TZetEquipWindow::Update() {
     } else if (pressed & kCancelBit) {
       PlayMenuSound(&TZetgSystem::CancelSound);
       Hide();
-    } else if (pressed & ((1u << TMultiInput::kRight) | (1u << TMultiInput::kLeft))) {
-      SwitchMember((pressed & (1u << TMultiInput::kRight)) != 0 ? 1 : -1);
+    } else if (pressed & (kRightBit | kLeftBit)) {
+      SwitchMember((pressed & kRightBit) != 0 ? 1 : -1);
     }
     return;
   }

@@ -38,9 +38,6 @@ namespace {
 constexpr uint8_t kSceneBattle = 2;
 constexpr uint8_t kSceneGameOver = 7;
 constexpr uint8_t kSceneDebug = 8;
-constexpr uint32_t kDecisionBit = 0x10;
-constexpr uint32_t kCancelBit = 0x20;
-constexpr uint32_t kShiftBit = 0x100;
 
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Held() { return MainInput ? MainInput->Held : 0; }

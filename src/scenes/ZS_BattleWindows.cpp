@@ -21,10 +21,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr uint32_t kDecisionBit = 0x10;
-constexpr uint32_t kCancelBit = 0x20;
-constexpr uint32_t kDownBit = 0x1;
-constexpr uint32_t kUpBit = 0x8;
 constexpr int32_t kFullGauge = TZetBattleScene::kFullGauge;
 
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }

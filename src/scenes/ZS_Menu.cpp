@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSaveFile = 5;
-constexpr uint32_t kDecisionBit = 0x10;
-constexpr uint32_t kCancelBit = 0x20;
 
 int32_t Members() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
 
@@ -327,7 +325,7 @@ void TZetMenuScene::UpdateStatusScreen() {
     BackToMain();
     return;
   }
-  const bool right = (pressed & (1u << TMultiInput::kRight)) != 0, left = (pressed & (1u << TMultiInput::kLeft)) != 0;
+  const bool right = (pressed & kRightBit) != 0, left = (pressed & kLeftBit) != 0;
   if ((!right && !left) || members < 2) return;
   Play(&TZetgSystem::CursorSound);
   FadeOut(20.0);

@@ -18,8 +18,6 @@ TZetNameScene* NameScene = nullptr;
 namespace {
 
 constexpr uint8_t kSceneField = 0;
-constexpr uint32_t kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8;
-constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20;
 
 // Two pages of 9 rows of 10 cells; null marks the right half of a wide cell.
 constexpr std::array<const char*, 2 * kNameGridRows * kNameGridColumns> kNameCharacterTable = {

@@ -24,10 +24,6 @@ namespace {
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneMenu = 1;
 constexpr uint8_t kSceneTitle = 6;
-constexpr uint32_t kDownBit = 0x1;
-constexpr uint32_t kUpBit = 0x8;
-constexpr uint32_t kDecisionBit = 0x10;
-constexpr uint32_t kCancelBit = 0x20;
 constexpr int kLoadFadeFrames = 48;
 constexpr int kLoadSilentFrames = 16;
 constexpr int32_t kFirstRowY = 40;

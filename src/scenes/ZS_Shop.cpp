@@ -22,8 +22,6 @@ TZetShopScene* ShopScene = nullptr;
 namespace {
 
 constexpr uint8_t kSceneField = 0;
-constexpr uint32_t kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8;
-constexpr uint32_t kDecisionBit = 0x10, kCancelBit = 0x20;
 constexpr int32_t kMaxHeld = 99;
 constexpr uint8_t kResultDeal = 0, kResultNoDeal = 1;
 constexpr int32_t kFacingDown = 2;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSaveFile = 5;
-constexpr uint32_t kDecisionBit = 0x10;
 constexpr int kLogoDarkFrames = 10;     // the screen is still dark after the restart
 constexpr int kLogoFixedFrames = 20;    // the logo's frames that cannot be skipped
 constexpr int kLogoOptionalFrames = 60;
