@@ -144,10 +144,6 @@ void TZetMenuStatusWindow2::Paint() {
 namespace {
 
 
-void PlayMenuSound(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
 std::string ItemName(int32_t itemId) {
   const TZetItemItem* item = itemId > 0 && ZetItem ? ZetItem->Find(itemId) : nullptr;
   return item ? item->Name : std::string();
@@ -318,17 +314,17 @@ void TZetEquipWindow::Update() {
       const TZetItemItem* held =
           hero->EquipmentAt(SelectedSlot) > 0 && ZetItem ? ZetItem->Find(hero->EquipmentAt(SelectedSlot)) : nullptr;
       if (hero->FixedEquipment || (held && held->Cursed) || hero->IsEquipLockedByState()) {
-        PlayMenuSound(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         return;
       }
-      PlayMenuSound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       for (int32_t slot = 0; slot < kSlots; ++slot) Saved[static_cast<size_t>(slot)] = hero->EquipmentAt(slot);
       Previewing = true;
       SlotWindow.SetInputEnabled(false);
       SetInputEnabled(true);
       LastPreview = -1;
     } else if (pressed & kCancelBit) {
-      PlayMenuSound(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       Hide();
     } else if (pressed & (kRightBit | kLeftBit)) {
       SwitchMember((pressed & kRightBit) != 0 ? 1 : -1);
@@ -338,7 +334,7 @@ void TZetEquipWindow::Update() {
   // 3. The candidates.
   if (!InputEnabled || !Ready()) return;
   if (pressed & kDecisionBit) {
-    PlayMenuSound(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     const int32_t candidate = hero->EquipCandidateAt(SelectedSlot, CursorIndex);
     SetCursorVisible(false);
     SlotWindow.SetInputEnabled(true);
@@ -349,7 +345,7 @@ void TZetEquipWindow::Update() {
     ParamWindow.Refresh();
     SlotWindow.Refresh();
   } else if (pressed & kCancelBit) {
-    PlayMenuSound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     SetCursorVisible(false);
     SlotWindow.SetInputEnabled(true);
     RestoreSaved();
@@ -362,7 +358,7 @@ void TZetEquipWindow::Update() {
 void TZetEquipWindow::SwitchMember(int32_t step) {
   const int32_t members = ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0;
   if (members < 2) return;
-  PlayMenuSound(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   if (Scene) Scene->FadeOut(20.0);
   // The next or previous member in party order, wrapping.
   const int32_t position = PartyPosition(HeroId);
@@ -542,7 +538,7 @@ void TZetSortWindow::Update() {
     ConfirmWindow.Update();
     if (!ConfirmWindow.Ready()) return;
     if ((pressed & kDecisionBit) && ConfirmWindow.CursorIndex == 0) {
-      PlayMenuSound(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       if (ZetgPartyInfo) {
         for (int32_t i = ZetgPartyInfo->MemberCount() - 1; i >= 0; --i)
           ZetgPartyInfo->RemoveMember(ZetgPartyInfo->MemberId(i));
@@ -551,7 +547,7 @@ void TZetSortWindow::Update() {
       if (ZetgParty) ZetgParty->RefreshGraphic();
       Done = true;
     } else if (pressed & (kDecisionBit | kCancelBit)) {
-      PlayMenuSound(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       ConfirmWindow.Hide();
       ResetPicks();
     }
@@ -561,10 +557,10 @@ void TZetSortWindow::Update() {
   if (pressed & kDecisionBit) {
     const size_t position = static_cast<size_t>(CursorIndex);
     if (position >= Remaining.size() || Remaining[position] == 0) {
-      PlayMenuSound(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
       return;
     }
-    PlayMenuSound(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     NewOrder.push_back(Remaining[position]);
     PickedFrom.push_back(CursorIndex);
     Remaining[position] = 0;
@@ -582,7 +578,7 @@ void TZetSortWindow::Update() {
       Done = true;
       return;
     }
-    PlayMenuSound(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     Remaining[static_cast<size_t>(PickedFrom.back())] = NewOrder.back();
     NewOrder.pop_back();
     PickedFrom.pop_back();

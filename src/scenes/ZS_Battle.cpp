@@ -21,6 +21,7 @@
 #include "platform/Display.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/ZS_Debug.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Panorama.h"
@@ -42,10 +43,6 @@ constexpr uint8_t kSceneDebug = 8;
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Held() { return MainInput ? MainInput->Held : 0; }
 
-void Play(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
 void InputUpdate() {
   if (MainInput) MainInput->Update();
 }
@@ -57,8 +54,6 @@ void InputFlush() {
 void ResetTiming() {
   if (MainDraw) MainDraw->ResetTiming();
 }
-
-int32_t PartySize() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
 
 int32_t MonsterCount() { return ZetgMonster ? ZetgMonster->Count() : 0; }
 
@@ -106,6 +101,8 @@ bool TZetBattleScene::Translucent() { return ZetBattle && ZetBattle->Translucent
 int32_t TZetBattleScene::ShakeX() { return ZetgScreen ? ZetgScreen->Look().ShakeX : 0; }
 
 int32_t TZetBattleScene::ShakeY() { return ZetgScreen ? ZetgScreen->Look().ShakeY : 0; }
+
+int32_t TZetBattleScene::PartySize() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
 
 TZetgPlayerItem* TZetBattleScene::Member(int32_t partyIndex) {
   if (ZetgPartyInfo == nullptr || partyIndex < 0 || partyIndex >= ZetgPartyInfo->MemberCount()) return nullptr;
@@ -441,7 +438,7 @@ void TZetBattleScene::PartyCommandStep() {
     switch (PartyCommandWindow.CursorIndex) {
       case 0:
       case 1:
-        Play(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         if (PartyCommandWindow.CursorIndex == 0)
           FightCommand();
         else
@@ -452,10 +449,10 @@ void TZetBattleScene::PartyCommandStep() {
         break;
       case 2:
         if (CanPartyEscape()) {
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           BeginEscape();
         } else {
-          Play(&TZetgSystem::BuzzerSound);
+          PlaySystemSound(&TZetgSystem::BuzzerSound);
         }
         break;
       default: break;
@@ -470,7 +467,7 @@ void TZetBattleScene::PartyCommandStep() {
 }
 
 void TZetBattleScene::CancelToPartyCommand() {
-  Play(&TZetgSystem::CancelSound);
+  PlaySystemSound(&TZetgSystem::CancelSound);
   if (PartyCommandWindow.Visible()) DrawPartyCommands();
   StatusWindow.SetCursorVisible(false);
   if (Layout() == 2) ActorCommandWindow.Hide();
@@ -573,7 +570,7 @@ bool TZetBattleScene::ChooseMonsterTarget() {
     UpdateFrame();
     const uint32_t pressed = Pressed();
     if ((pressed & kCancelBit) != 0) {
-      Play(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       StatusWindow.Hide();
       MonsterTargetWindow.SetCursorVisible(false);
       TargetSelecting = false;
@@ -584,10 +581,10 @@ bool TZetBattleScene::ChooseMonsterTarget() {
     // An empty list (the last monster fell meanwhile; the victory countdown
     // runs) offers nothing to choose.
     if ((pressed & kDecisionBit) != 0 && MonsterTargetWindow.SelectedMonster() < 0) {
-      Play(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
     } else if ((pressed & kDecisionBit) != 0) {
       TargetSelecting = false;
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       if (Actor != nullptr) {
         Actor->Action.TargetKind = 3;
         Actor->Action.TargetIndex = MonsterTargetWindow.SelectedMonster();
@@ -615,13 +612,13 @@ bool TZetBattleScene::ChooseAllyTarget() {
     UpdateFrame();
     const uint32_t pressed = Pressed();
     if ((pressed & kCancelBit) != 0) {
-      Play(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       InputFlush();
       AllyTargetWindow.Hide();
       return false;
     }
     if ((pressed & kDecisionBit) != 0) {
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       if (Actor != nullptr) {
         Actor->Action.TargetKind = 1;
         Actor->Action.TargetIndex = AllyTargetWindow.CursorIndex;
@@ -686,7 +683,7 @@ bool TZetBattleScene::SkillMenu(int32_t commandId) {
       Actor->Action.Extra = SkillWindow.TopRow;
       Actor->Action.SkillId = SkillWindow.SelectedSkill();
       if (Actor->Action.SkillId > 0 && Actor->CanUseSkill(Actor->Action.SkillId)) {
-        Play(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         SkillWindow.SetInputEnabled(false);
         if (ChooseSkillTarget(Actor->Action.SkillId)) {
           InputFlush();
@@ -698,10 +695,10 @@ bool TZetBattleScene::SkillMenu(int32_t commandId) {
         SkillWindow.SelectSkill(Actor->Action.SkillId);
         SkillWindow.SetInputEnabled(true);
       } else {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
       }
     } else if ((pressed & kCancelBit) != 0) {
-      Play(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       InputFlush();
       SkillWindow.Hide();
       return false;
@@ -751,7 +748,7 @@ bool TZetBattleScene::ItemMenu() {
       const int32_t itemId = ItemWindow.SelectedItemId();
       Actor->Action.ItemId = itemId;
       if (itemId > 0 && Actor->CanUseItem(itemId) && ItemWindow.CursorOnItem(itemId)) {
-        Play(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         ItemWindow.SetInputEnabled(false);
         if (ChooseItemTarget(itemId)) {
           InputFlush();
@@ -764,10 +761,10 @@ bool TZetBattleScene::ItemMenu() {
         ItemWindow.SetIndex(ItemCursor);
         ItemWindow.SetInputEnabled(true);
       } else {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
       }
     } else if ((pressed & kCancelBit) != 0) {
-      Play(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       ItemWindow.Hide();
       InputFlush();
       return false;

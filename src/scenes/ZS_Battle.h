@@ -178,6 +178,8 @@ class TZetBattleScene : public TZetScene {
   bool PartyDisabled() const;
   // The party member at a party index, or null.
   static TZetgPlayerItem* Member(int32_t partyIndex);
+  // The number of party members (0 without a party).
+  static int32_t PartySize();
   // The battle layout (0, 1 or 2) and the window style (1 compact rows).
   static int32_t Layout();
   static int32_t WindowStyle();

@@ -18,6 +18,7 @@
 #include "data/ZD_System.h"
 #include "data/ZD_Vocabulary.h"
 #include "scenes/ZS_Battle.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
@@ -36,19 +37,11 @@ constexpr int32_t kAttackAnimation = 1;
 constexpr int32_t kMaxHpChange = 9999;
 constexpr int32_t kMaxPointChange = 999;
 
-int32_t PartySize() { return ZetgPartyInfo != nullptr ? ZetgPartyInfo->MemberCount() : 0; }
 int32_t TroopSize() { return ZetgMonster != nullptr ? ZetgMonster->Count() : 0; }
-TZetgPlayerItem* MemberAt(int32_t index) {
-  return index >= 0 && index < PartySize() ? ZetgPartyInfo->Member(index) : nullptr;
-}
 TZetgMonsterItem* MonsterAt(int32_t index) {
   return index >= 0 && index < TroopSize() ? ZetgMonster->ItemByIndex(index) : nullptr;
 }
 int32_t ConditionCount() { return ZetStatus != nullptr ? ZetStatus->Count() : 0; }
-
-void PlaySound(const TZetSound& (TZetgSystem::*sound)() const) {
-  if (ZetgSystem != nullptr) ZetgSystem->PlaySound((ZetgSystem->*sound)());
-}
 
 // The normal damage spread: up to 40 % of the damage, centred on it.
 int32_t Vary(int32_t damage) {
@@ -90,7 +83,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
   if (b.IsHero()) {
     auto& hero = static_cast<TZetgPlayerItem&>(b);
     if (!ZetgPartyInfo->IsMember(hero.ID) || hero.IsPermanentlyDisabled()) return true;
-    for (int32_t i = 0; i < PartySize(); ++i) {
+    for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
       TZetgPlayerItem* member = ZetgPartyInfo->Member(i);
       if (member == nullptr || member == &b || member->QueueState != 2) continue;
       if (member->IsPermanentlyDisabled()) {
@@ -101,7 +94,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
     }
     result = false;
   } else {
-    for (int32_t i = 0; i < PartySize(); ++i)
+    for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i)
       if (TZetgPlayerItem* member = ZetgPartyInfo->Member(i); member != nullptr && member->QueueState == 2)
         return false;
     if (FirstStrike) return true;
@@ -111,7 +104,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
   TZetgUnitActItem& action = b.Action;
   const bool possible = (action.Kind != TZetgUnitActItem::kSkill || b.CanUseSkill(action.SkillId)) &&
                         (action.Kind != TZetgUnitActItem::kItem || ZetgPartyInfo->HasItem(action.ItemId)) &&
-                        (action.TargetKind != 1 || action.TargetIndex < PartySize());
+                        (action.TargetKind != 1 || action.TargetIndex < TZetBattleScene::PartySize());
   if (!possible) {
     b.QueueState = 0;
     RunEvents = true;
@@ -125,7 +118,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
   if (action.Kind == TZetgUnitActItem::kAutomatic || b.IsBerserk() || b.IsConfused()) b.ChooseAction();
   if (!b.IsHero()) b.SetFlash(31, 31, 31, 10, 10);
 
-  for (int32_t i = 0; i < PartySize(); ++i)
+  for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i)
     if (TZetgPlayerItem* member = ZetgPartyInfo->Member(i); member != nullptr && member != &b)
       ProcessTurnStates(*member);
   for (int32_t i = 0; i < TroopSize(); ++i)
@@ -192,16 +185,16 @@ void TZetBattleScene::ProcessTurnStates(TZetgUnitItem& b) {
 bool TZetBattleScene::ValidateTarget(TZetgUnitItem& b) {
   TZetgUnitActItem& action = b.Action;
   if (action.TargetKind == 1) {
-    const TZetgPlayerItem* target = MemberAt(action.TargetIndex);
+    const TZetgPlayerItem* target = TZetBattleScene::Member(action.TargetIndex);
     if (target == nullptr || !target->IsAlive()) {
-      for (int32_t i = 0; i < PartySize(); ++i) {
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
         if (ZetgPartyInfo->Member(i)->IsAlive()) {
           action.TargetIndex = i;
           break;
         }
       }
     }
-    target = MemberAt(action.TargetIndex);
+    target = TZetBattleScene::Member(action.TargetIndex);
     return target != nullptr && target->IsAlive();
   }
   if (action.TargetKind == 3) {
@@ -318,10 +311,10 @@ void TZetBattleScene::ExecuteAttack(TZetgUnitItem& b) {
   const TZetgUnitActItem& action = b.Action;
   switch (action.TargetKind) {
     case 1:
-      if (TZetgPlayerItem* member = MemberAt(action.TargetIndex)) AttackTarget(b, *member);
+      if (TZetgPlayerItem* member = TZetBattleScene::Member(action.TargetIndex)) AttackTarget(b, *member);
       break;
     case 2:
-      for (int32_t i = 0; i < PartySize(); ++i) AttackTarget(b, *ZetgPartyInfo->Member(i));
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) AttackTarget(b, *ZetgPartyInfo->Member(i));
       break;
     case 3:
       if (TZetgMonsterItem* monster = MonsterAt(action.TargetIndex)) AttackTarget(b, *monster);
@@ -420,9 +413,9 @@ void TZetBattleScene::Strike(TZetgUnitItem& a, TZetgUnitItem& t, bool actor) {
 
 void TZetBattleScene::SelfDestruct(TZetgMonsterItem& m) {
   m.Present = 0;
-  PlaySound(&TZetgSystem::EnemyDefeatedSound);
+  PlaySystemSound(&TZetgSystem::EnemyDefeatedSound);
   m.StartVanish();
-  for (int32_t i = 0; i < PartySize(); ++i) {
+  for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
     TZetgPlayerItem* p = ZetgPartyInfo->Member(i);
     if (p == nullptr || !p->IsAlive()) continue;
     MessageLine = 1;
@@ -434,7 +427,7 @@ void TZetBattleScene::SelfDestruct(TZetgMonsterItem& m) {
 
 void TZetBattleScene::EscapeAction(TZetgUnitItem& b) {
   if (!b.IsHero()) {
-    PlaySound(&TZetgSystem::EscapeSound);
+    PlaySystemSound(&TZetgSystem::EscapeSound);
     b.Present = 0;
     static_cast<TZetgMonsterItem&>(b).StartDeathFade();
     return;
@@ -506,7 +499,7 @@ void TZetBattleScene::ApplySkill(TZetgUnitItem& u) {
     ReflectingUser = nullptr;
     const uint8_t kind = u.Action.TargetKind;
     if (!u.IsHero() && (kind == 1 || kind == 2)) {
-      for (int32_t i = 0; i < PartySize(); ++i) {
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
         if (kind == 1 && i != u.Action.TargetIndex) continue;
         TZetgPlayerItem* member = ZetgPartyInfo->Member(i);
         if (member != nullptr && member->ReflectsSkills()) {
@@ -552,10 +545,10 @@ uint8_t TZetBattleScene::ReflectedKind(uint8_t kind) {
 void TZetBattleScene::ApplySkillToTargets(TZetgUnitItem& u, uint8_t kind) {
   switch (kind) {
     case 1:
-      if (TZetgPlayerItem* member = MemberAt(u.Action.TargetIndex)) ApplySkillToTarget(u, *member);
+      if (TZetgPlayerItem* member = TZetBattleScene::Member(u.Action.TargetIndex)) ApplySkillToTarget(u, *member);
       break;
     case 2:
-      for (int32_t i = 0; i < PartySize(); ++i) ApplySkillToTarget(u, *ZetgPartyInfo->Member(i));
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) ApplySkillToTarget(u, *ZetgPartyInfo->Member(i));
       break;
     case 3:
       if (TZetgMonsterItem* monster = MonsterAt(u.Action.TargetIndex)) ApplySkillToTarget(u, *monster);
@@ -616,7 +609,7 @@ void TZetBattleScene::ApplySkillEffects(TZetgPlayerItem& h) {
       if (ReflectedTargetKind == 1) {
         ApplySkillToTarget(h, h);
       } else {
-        for (int32_t i = 0; i < PartySize(); ++i) ApplySkillToTarget(h, *ZetgPartyInfo->Member(i));
+        for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) ApplySkillToTarget(h, *ZetgPartyInfo->Member(i));
       }
     } else {
       ApplySkillToTargets(h, h.Action.TargetKind);
@@ -708,7 +701,7 @@ bool TZetBattleScene::ApplySkillToTarget(TZetgUnitItem& u, TZetgUnitItem& t) {
   if (!took) {
     ClearMessageLines();
     t.ShowPopupText(ZetVocabulary->Miss);
-    if (evadable) PlaySound(&TZetgSystem::EvasionSound);
+    if (evadable) PlaySystemSound(&TZetgSystem::EvasionSound);
   }
   return took;
 }
@@ -739,14 +732,14 @@ void TZetBattleScene::UseItem(TZetgUnitItem& b) {
     else
       UseSkillSilently(b);
   } else if (item->Kind == TZetItemItem::kMedicine) {
-    PlaySound(&TZetgSystem::ItemUseSound);
+    PlaySystemSound(&TZetgSystem::ItemUseSound);
     if (b.Action.TargetKind == 1) {
-      if (TZetgPlayerItem* member = MemberAt(b.Action.TargetIndex)) ApplyMedicine(b, *member);
+      if (TZetgPlayerItem* member = TZetBattleScene::Member(b.Action.TargetIndex)) ApplyMedicine(b, *member);
     } else if (b.Action.TargetKind == 2) {
-      for (int32_t i = 0; i < PartySize(); ++i) ApplyMedicine(b, *ZetgPartyInfo->Member(i));
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) ApplyMedicine(b, *ZetgPartyInfo->Member(i));
     }
   } else if (item->Kind == TZetItemItem::kSwitchItem) {
-    PlaySound(&TZetgSystem::ItemUseSound);
+    PlaySystemSound(&TZetgSystem::ItemUseSound);
     ZetgSystem->SetSwitch(item->SwitchID, 1);
     BattleMessageWindow.Hide();
     RunBattleEvents(&b, 2);
@@ -781,7 +774,7 @@ bool TZetBattleScene::DamageHp(TZetgUnitItem& t, int32_t amount, int32_t chance,
   ClearMessageLines();
   amount = std::min(kMaxHpChange, DefendHalving(t, amount));
   if (!t.IsHero()) {
-    PlaySound(&TZetgSystem::EnemyDamagedSound);
+    PlaySystemSound(&TZetgSystem::EnemyDamagedSound);
     static_cast<TZetgMonsterItem&>(t).StartBlink(20);
   } else {
     auto& hero = static_cast<TZetgPlayerItem&>(t);
@@ -790,7 +783,7 @@ bool TZetBattleScene::DamageHp(TZetgUnitItem& t, int32_t amount, int32_t chance,
       hero.Pose = TZetgPlayerItem::kPoseDamaged;
       hero.PoseTimer = 0;
     }
-    PlaySound(&TZetgSystem::AllyDamagedSound);
+    PlaySystemSound(&TZetgSystem::AllyDamagedSound);
   }
   // A negative amount (a negative attribute rate) heals once, through HealHp.
   if (amount >= 0) {
@@ -909,12 +902,12 @@ void TZetBattleScene::AnnounceText(const std::string& text, int32_t minFrames, i
 void TZetBattleScene::ShowMiss(TZetgUnitItem& t) {
   (void)t;
   ClearMessageLines();
-  PlaySound(&TZetgSystem::EvasionSound);
+  PlaySystemSound(&TZetgSystem::EvasionSound);
 }
 
 bool TZetBattleScene::UnitDefeated(TZetgUnitItem& t) {
   if (!t.IsHero()) {
-    PlaySound(&TZetgSystem::EnemyDefeatedSound);
+    PlaySystemSound(&TZetgSystem::EnemyDefeatedSound);
     static_cast<TZetgMonsterItem&>(t).StartDeathFade();
   }
   return true;

@@ -11,6 +11,7 @@
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
 #include "scenes/ZS_Battle.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_PartyInfo.h"
@@ -26,11 +27,6 @@ constexpr int32_t kFullGauge = TZetBattleScene::kFullGauge;
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Repeat() { return MainInput ? MainInput->Repeat : 0; }
 
-void Play(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
-
-int32_t PartySize() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
 
 TZetgPlayerItem* Member(int32_t i) { return TZetBattleScene::Member(i); }
 
@@ -66,14 +62,14 @@ void TZetBattleStatusWindow::Setup() {
   LastFlashedMember = -1;
   Refresh();
   DrawRows();
-  PageRows = ItemCount = PartySize();
+  PageRows = ItemCount = TZetBattleScene::PartySize();
 }
 
 void TZetBattleStatusWindow::DrawRows() {
   const int32_t top = RowTop(), pitch = RowPitch();
   const int32_t layout = Layout();
   char text[32];
-  for (int32_t i = 0; i < PartySize(); ++i) {
+  for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
     const TZetgPlayerItem* hero = Member(i);
     if (hero == nullptr) continue;
     const int32_t y = i * pitch + top;
@@ -97,7 +93,7 @@ void TZetBattleStatusWindow::DrawRows() {
 
 int32_t TZetBattleStatusWindow::FirstReadyAutoMember() const {
   if (BattleScene == nullptr) return -1;
-  const int32_t n = std::min(PartySize(), 5);
+  const int32_t n = std::min(TZetBattleScene::PartySize(), 5);
   for (int32_t k = 0; k < n; ++k) {
     const int32_t entry = BattleScene->ReadyQueue[static_cast<size_t>(k)];
     const TZetgPlayerItem* hero = Member(entry);
@@ -107,7 +103,7 @@ int32_t TZetBattleStatusWindow::FirstReadyAutoMember() const {
 }
 
 void TZetBattleStatusWindow::MoveToFullGauge(int32_t step) {
-  const int32_t n = PartySize();
+  const int32_t n = TZetBattleScene::PartySize();
   if (n <= 0) return;
   for (int32_t tries = 1; tries < n; ++tries) {
     const int32_t candidate = ((CursorIndex + step * tries) % n + n) % n;
@@ -166,7 +162,7 @@ void TZetBattleStatusWindow::Update() {
 void TZetBattleStatusWindow::MemberSteps() {
   TZetBattleScene* scene = BattleScene;
   std::array<int32_t, 5>& queue = scene->ReadyQueue;
-  const int32_t n = std::min(PartySize(), 4);
+  const int32_t n = std::min(TZetBattleScene::PartySize(), 4);
   if (scene->CommandState == TZetBattleScene::kMemberSelect) {
     for (int32_t k = 0; k < n; ++k) {
       const TZetgPlayerItem* hero = Member(queue[static_cast<size_t>(k)]);
@@ -182,7 +178,7 @@ void TZetBattleStatusWindow::MemberSteps() {
       int32_t c = FirstReadyAutoMember();
       const TZetgPlayerItem* cursorHero = Member(CursorIndex);
       if (c == -1 && (Pressed() & kDecisionBit) != 0 && cursorHero != nullptr && cursorHero->Gauge >= kFullGauge) {
-        Play(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         c = CursorIndex;
       }
       if (c >= 0) {
@@ -242,7 +238,7 @@ void TZetBattleStatusWindow::Paint() {
     if (FrameCounter % 8 == 0) {
       ContentSheet.Clear();
       ContentSheet.Transparent = true;
-      if (ItemCount < PartySize()) PageRows = ItemCount = PartySize();
+      if (ItemCount < TZetBattleScene::PartySize()) PageRows = ItemCount = TZetBattleScene::PartySize();
       Refresh();
       DrawRows();
       for (int32_t i = 0; i < ItemCount; ++i) RedrawItem(i, CursorVisible && i == CursorIndex);
@@ -256,12 +252,12 @@ void TZetBattleStatusWindow::Paint() {
       if (BackingSheet.Width() > 0) board.StretchDraw(dest, BackingSheet, BackingSheet.BoundsRect());
       // Translucent layout 1: the gauges lie under the frame and the text.
       if (gaugesBetween)
-        for (int32_t i = 0; i < PartySize(); ++i) timeGauge(i, false);
+        for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) timeGauge(i, false);
       board.StretchDraw(dest, ComposedSheet, ComposedSheet.BoundsRect());
     }
   }
   if (graphic != nullptr) {
-    for (int32_t i = 0; i < PartySize(); ++i) {
+    for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i) {
       const TZetgPlayerItem* hero = Member(i);
       if (hero == nullptr) continue;
       if (layout == 0 || (layout == 1 && !translucent)) {
@@ -410,13 +406,13 @@ void TZetCommandWindow2::Update() {
     if (CursorIndex >= ItemCount - 1) id = 0;
     if (id < 1) {
       int32_t counted = 0;
-      for (int32_t i = 0; i < PartySize(); ++i)
+      for (int32_t i = 0; i < TZetBattleScene::PartySize(); ++i)
         if (const TZetgPlayerItem* m = Member(i); m != nullptr && m->Row == m->Facing) ++counted;
       if (counted < 2 && actor->Row == actor->Facing) {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         chosen = false;
       } else {
-        Play(&TZetgSystem::DecisionSound);
+        PlaySystemSound(&TZetgSystem::DecisionSound);
         hideUnlessLayout1();
         actor->Action.Kind = TZetgUnitActItem::kBasic;
         actor->Action.BasicKind = 8;
@@ -427,7 +423,7 @@ void TZetCommandWindow2::Update() {
       const int32_t kind = ZetBattle ? ZetBattle->Commands.GetByID(id)->Kind : 6;
       switch (kind) {
         case 0:
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           hideUnlessLayout1();
           SetInputEnabled(false);
           actor->Action.Kind = TZetgUnitActItem::kBasic;
@@ -436,7 +432,7 @@ void TZetCommandWindow2::Update() {
           break;
         case 1:
         case 2:
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           hideUnlessLayout1();
           SetInputEnabled(false);
           actor->Action.Kind = TZetgUnitActItem::kSkill;
@@ -445,7 +441,7 @@ void TZetCommandWindow2::Update() {
           chosen = scene->SkillMenu(id);
           break;
         case 3:
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           hideUnlessLayout1();
           SetInputEnabled(false);
           actor->Action.Kind = TZetgUnitActItem::kBasic;
@@ -454,7 +450,7 @@ void TZetCommandWindow2::Update() {
           chosen = true;
           break;
         case 4:
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           hideUnlessLayout1();
           SetInputEnabled(false);
           actor->Action.Kind = TZetgUnitActItem::kItem;
@@ -464,10 +460,10 @@ void TZetCommandWindow2::Update() {
           break;
         case 5:
           if (!scene->CanActorEscape()) {
-            Play(&TZetgSystem::BuzzerSound);
+            PlaySystemSound(&TZetgSystem::BuzzerSound);
             return;
           }
-          Play(&TZetgSystem::DecisionSound);
+          PlaySystemSound(&TZetgSystem::DecisionSound);
           hideUnlessLayout1();
           actor->Action.Kind = TZetgUnitActItem::kBasic;
           actor->Action.BasicKind = 6;
@@ -480,7 +476,7 @@ void TZetCommandWindow2::Update() {
     }
   } else {
     if ((Pressed() & kCancelBit) != 0 && layout > 0) {
-      Play(&TZetgSystem::CancelSound);
+      PlaySystemSound(&TZetgSystem::CancelSound);
       if (layout == 2)
         Hide();
       else

@@ -15,6 +15,7 @@
 #include "graphics/MultiInput.h"
 #include "scenes/ZS_Field.h"
 #include "scenes/ZS_SaveFile.h"
+#include "scenes/ZS_Base.h"
 #include "world/ZGD_Map.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
@@ -31,10 +32,6 @@ constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSaveFile = 5;
 
 int32_t Members() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
-
-void Play(const TZetSound& (TZetgSystem::*which)() const) {
-  if (ZetgSystem) ZetgSystem->PlaySound((ZetgSystem->*which)());
-}
 
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 
@@ -215,14 +212,14 @@ void TZetMenuScene::UpdateMain() {
   if (!CommandWindow.InputEnabled || !CommandWindow.Ready()) return;
   const uint32_t pressed = Pressed();
   if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     Leave();
     return;
   }
   if ((pressed & kDecisionBit) == 0) return;
   const int32_t row = CommandWindow.CursorIndex;
   if (row == CommandCount()) {
-    Play(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     OpenSubScreen(kEndQuestion);
     return;
   }
@@ -230,10 +227,10 @@ void TZetMenuScene::UpdateMain() {
   switch (kind) {
     case kSave:
       if (!CommandEnabled(kSave)) {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         return;
       }
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       Leave();
       SetSceneId(kSceneSaveFile);
       if (SaveFileScene) {
@@ -242,17 +239,17 @@ void TZetMenuScene::UpdateMain() {
       }
       return;
     case kWaitMode:
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       if (ZetgSystem) ZetgSystem->BattleWaitMode = !ZetgSystem->BattleWaitMode;
       CommandWindow.Refresh();
       DrawCommands();
       return;
     case kItem:
       if (!CommandEnabled(kind)) {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         return;
       }
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       OpenSubScreen(kItemList);
       return;
     case kSkill:
@@ -260,10 +257,10 @@ void TZetMenuScene::UpdateMain() {
     case kStatus:
     case kRow:
       if (!CommandEnabled(kind)) {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         return;
       }
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       CommandWindow.SetInputEnabled(false);
       PartyPanel.SetInputEnabled(true);
       PartyPanel.SetIndex(0);
@@ -271,10 +268,10 @@ void TZetMenuScene::UpdateMain() {
       return;
     case kOrder:
       if (!CommandEnabled(kind)) {
-        Play(&TZetgSystem::BuzzerSound);
+        PlaySystemSound(&TZetgSystem::BuzzerSound);
         return;
       }
-      Play(&TZetgSystem::DecisionSound);
+      PlaySystemSound(&TZetgSystem::DecisionSound);
       OpenSubScreen(kOrderScreen);
       return;
     default:
@@ -288,10 +285,10 @@ void TZetMenuScene::UpdateMemberPick() {
   if (pressed & kDecisionBit) {
     const TZetgPlayerItem* member = MemberAt(PartyPanel.CursorIndex);
     if (SelectingFor == kSkill && member && !member->CanAct()) {
-      Play(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
       return;
     }
-    Play(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     if (SelectingFor == kRow) ChangeRow(PartyPanel.CursorIndex);
     if (SelectingFor == kSkill || SelectingFor == kEquip || SelectingFor == kStatus) {
       const uint8_t next =
@@ -304,7 +301,7 @@ void TZetMenuScene::UpdateMemberPick() {
       return;
     }
   } else if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
   } else {
     return;
   }
@@ -319,7 +316,7 @@ void TZetMenuScene::UpdateStatusScreen() {
   const uint32_t pressed = Pressed();
   const int32_t members = Members();
   if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     StatusWindow.Hide();
     GoldWindow.SetupAndRefresh(0, 208, 88, 32, false);
     BackToMain();
@@ -327,7 +324,7 @@ void TZetMenuScene::UpdateStatusScreen() {
   }
   const bool right = (pressed & kRightBit) != 0, left = (pressed & kLeftBit) != 0;
   if ((!right && !left) || members < 2) return;
-  Play(&TZetgSystem::CursorSound);
+  PlaySystemSound(&TZetgSystem::CursorSound);
   FadeOut(20.0);
   // The next or previous member in party order, wrapping; the party panel's
   // cursor follows, as it names the screens' subject.
@@ -342,7 +339,7 @@ void TZetMenuScene::UpdateEndQuestion() {
   if (!EndWindow.Ready()) return;
   const uint32_t pressed = Pressed();
   if (pressed & kDecisionBit) {
-    Play(&TZetgSystem::DecisionSound);
+    PlaySystemSound(&TZetgSystem::DecisionSound);
     if (EndWindow.CursorIndex == 0) {
       if (ZetgSystem) ZetgSystem->FadeOutMusic(400);
       Leave(4.0);
@@ -352,7 +349,7 @@ void TZetMenuScene::UpdateEndQuestion() {
     }
     BackToMain();
   } else if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     BackToMain();
   }
 }
@@ -423,7 +420,7 @@ void TZetMenuScene::UpdateItemList() {
   if (!ItemWindow.Ready()) return;
   const uint32_t pressed = Pressed();
   if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     ItemWindow.Hide();
     BackToMain();
     return;
@@ -431,13 +428,13 @@ void TZetMenuScene::UpdateItemList() {
   if ((pressed & kDecisionBit) == 0) return;
   const int32_t itemId = ItemWindow.SelectedItemId();
   if (itemId <= 0 || !ZetgPartyInfo || !ZetgPartyInfo->CanUseItemNow(itemId)) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
   const TZetItemItem* item = ZetItem ? ZetItem->Find(itemId) : nullptr;
   if (!item) return;
   ChosenItem = itemId;
-  Play(&TZetgSystem::DecisionSound);
+  PlaySystemSound(&TZetgSystem::DecisionSound);
   if (item->UsableAsSkill || item->Kind == TZetItemItem::kSkillItem) {
     ChosenSkill = item->SkillID;
     const TZetSkillItem* skill = ZetSkill ? ZetSkill->Find(ChosenSkill) : nullptr;
@@ -553,7 +550,7 @@ bool TZetMenuScene::ApplyMedicine(TZetgPlayerItem& member) {
 void TZetMenuScene::UseItemOnTarget() {
   const TZetItemItem* item = ZetItem ? ZetItem->Find(ChosenItem) : nullptr;
   if (!item || !ZetgPartyInfo || ZetgPartyInfo->ItemCount(ChosenItem) <= 0) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
   if (item->UsableAsSkill || item->Kind == TZetItemItem::kSkillItem) {
@@ -588,10 +585,10 @@ void TZetMenuScene::UseItemOnTarget() {
     default: break;
   }
   if (!used) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
-  Play(&TZetgSystem::ItemUseSound);
+  PlaySystemSound(&TZetgSystem::ItemUseSound);
   ZetgPartyInfo->ConsumeItemUse(ChosenItem);
   DrawTargetHeader();
   TargetPanel.Refresh();
@@ -604,7 +601,7 @@ void TZetMenuScene::UpdateItemTarget() {
   if (pressed & kDecisionBit) {
     UseItemOnTarget();
   } else if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     ReturnToItemList();
   }
 }
@@ -628,7 +625,7 @@ void TZetMenuScene::UpdateSkillList() {
   if (!SkillWindow.Ready()) return;
   const uint32_t pressed = Pressed();
   if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     SkillWindow.Hide();
     BackToMain();
     return;
@@ -637,12 +634,12 @@ void TZetMenuScene::UpdateSkillList() {
   const int32_t skillId = SkillWindow.SelectedSkill();
   const TZetgPlayerItem* user = MemberAt(PartyPanel.CursorIndex);
   if (skillId <= 0 || !user || !user->CanUseSkill(skillId)) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
   ChosenItem = 0;
   ChosenSkill = skillId;
-  Play(&TZetgSystem::DecisionSound);
+  PlaySystemSound(&TZetgSystem::DecisionSound);
   UseSpecialSkill();
 }
 
@@ -722,7 +719,7 @@ void TZetMenuScene::UseSkillOnTarget() {
   // 1. The user.
   TZetgPlayerItem* user = ChosenItem > 0 ? SkillItemUser() : MemberAt(PartyPanel.CursorIndex);
   if (!skill || !user || (ChosenItem <= 0 && !user->CanUseSkill(ChosenSkill))) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
   // 2. The targets.
@@ -739,7 +736,7 @@ void TZetMenuScene::UseSkillOnTarget() {
     default: break;
   }
   if (!changed) {
-    Play(&TZetgSystem::BuzzerSound);
+    PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
   // 3. The sound of the skill's battle animation: its first cue that is not silent.
@@ -769,7 +766,7 @@ void TZetMenuScene::UpdateSkillTarget() {
   if (pressed & kDecisionBit) {
     UseSkillOnTarget();
   } else if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     ReturnToSkillList();
   }
 }
@@ -811,13 +808,13 @@ void TZetMenuScene::UpdateTeleportList() {
   if (pressed & kDecisionBit) {
     const int32_t target = TeleportWindow.CursorIndex + 1;
     if (!ZetgTeleport || TeleportWindow.CursorIndex < 0 || target >= ZetgTeleport->Count()) {
-      Play(&TZetgSystem::BuzzerSound);
+      PlaySystemSound(&TZetgSystem::BuzzerSound);
       return;
     }
     PaySkill(ChosenItem > 0 ? nullptr : MemberAt(PartyPanel.CursorIndex));
     LeaveByTeleport(target);
   } else if (pressed & kCancelBit) {
-    Play(&TZetgSystem::CancelSound);
+    PlaySystemSound(&TZetgSystem::CancelSound);
     TeleportWindow.Hide();
     if (ChosenItem > 0)
       ReturnToItemList();
