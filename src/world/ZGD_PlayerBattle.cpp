@@ -907,27 +907,17 @@ void TZetgPlayer::UpdateFrame() {
     Animating = false;
     return;
   }
-  const int f = AnimationCounter / 2;
-  const TZetAnimationFlash screen = animationGraphic_->ScreenFlashAt(f);
-  if (ZetgWorld.ScreenFlash != nullptr)
-    ZetgWorld.ScreenFlash->StartFlash(screen.Red, screen.Green, screen.Blue, screen.Level, 0, 0);
-  const TZetAnimationFlash flash = animationGraphic_->TargetFlashAt(f);
-  const int32_t shake = animationGraphic_->ShakeAt(f);
-  auto hit = [&](TZetgPlayerItem& member) {
-    member.SetFlash(flash.Red, flash.Green, flash.Blue, flash.Level, 0);
-    if (shake == 1) member.SetShake(3, 4, 30);
-  };
+  const TZetgBattleAnimationStep step(*animationGraphic_, AnimationCounter);
   if (ZetgPartyInfo != nullptr) {
     if (AnimationTarget >= 0) {
       if (AnimationTarget < ZetgPartyInfo->MemberCount())
-        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(AnimationTarget)) hit(*m);
+        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(AnimationTarget)) step.Hit(*m);
     } else if (AnimationTarget == -1) {
       for (int k = 0; k < ZetgPartyInfo->MemberCount(); ++k)
-        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(k)) hit(*m);
+        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(k)) step.Hit(*m);
     }
   }
-  if (shake == 2 && ZetgScreen != nullptr) ZetgScreen->StartShake(3, 4, 30, 0);
-  if (AnimationCounter % 2 == 1) animationGraphic_->PlayFrameSounds(f);
+  step.Finish();
 }
 
 void TZetgPlayer::ResetTurnCounters() {
