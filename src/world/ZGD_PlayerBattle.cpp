@@ -46,15 +46,17 @@ TZetAnimationItem* AnimationRecord(int32_t id) {
 // The decoded image of a file in a folder, decoded once per cache. A missing
 // or unreadable file gives an empty image.
 const TGlimmerSheet& CachedImage(TZetgImageCache& cache, const std::string& folder, const std::string& name) {
+  // Keyed by the name, so that a hit does not search the folders again.
+  const std::string key = folder + "/" + name;
+  auto found = cache.find(key);
+  if (found != cache.end()) return *found->second;
   std::string path;
   if (!name.empty()) path = FindImageFile(folder, name);
-  auto found = cache.find(folder + "/" + path);
-  if (found != cache.end()) return *found->second;
   auto sheet = std::make_unique<TGlimmerSheet>();
   sheet->AutoSize = true;
   if (!path.empty()) sheet->LoadFromFile(path, false);
   const TGlimmerSheet& image = *sheet;
-  cache.emplace(folder + "/" + path, std::move(sheet));
+  cache.emplace(key, std::move(sheet));
   return image;
 }
 
