@@ -59,7 +59,6 @@ constexpr int32_t kFrameRate = 60;          // frames a second
 constexpr int32_t kMaxLag = 20;             // frames behind before the schedule restarts
 constexpr int kRestartSettleFrames = 20;    // frames waited after F12 is released
 constexpr int32_t kLastBattleCondition = 4;  // 0 normal .. 4 pincer
-constexpr int32_t kMaxHeroLevel = 100;      // a level-down by this much always reaches level 1
 const char kIniSection[] = "Kestrel";
 const char kTitleKey[] = "GameTitle";
 const char kDefaultTitle[] = "Sin título";
@@ -328,7 +327,7 @@ void SetUpBattleTestParty() {
       const TZetTestPlayerItem& entry = *ZetSystem->TestParty.ItemAt(i);
       ZetgPartyInfo->AddMember(entry.Hero);
       TZetgPlayerItem& hero = ZetgPlayer->FindById(entry.Hero);
-      hero.LevelDownBy(kMaxHeroLevel);
+      hero.LevelDownBy(hero.Level() - 1);
       hero.LevelUpBy(entry.Level - 1, false);
       for (int slot = 0; slot < TZetgPlayerItem::kEquipSlots; ++slot) hero.SetEquipmentRaw(slot, 0);
       for (int slot = 0; slot < TZetgPlayerItem::kEquipSlots; ++slot)

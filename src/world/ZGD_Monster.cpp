@@ -497,23 +497,31 @@ void TZetgMonster::UpdateFrame() {
     AnimationActive = false;
     return;
   }
-  const int f = AnimationCounter / 2;
-  const TZetAnimationFlash screen = player_->ScreenFlashAt(f);
+  const TZetgBattleAnimationStep step(*player_, AnimationCounter);
+  if (AnimationTarget >= 0) {
+    if (TZetgMonsterItem* monster = ItemByIndex(AnimationTarget)) step.Hit(*monster);
+  } else if (AnimationTarget == kTargetAllMonsters) {
+    for (int i = 0; i < Count(); ++i) step.Hit(*ItemByIndex(i));
+  }
+  step.Finish();
+}
+
+TZetgBattleAnimationStep::TZetgBattleAnimationStep(TZetAnimationGraphic& graphic, int32_t counter)
+    : graphic_(graphic), counter_(counter), flash_(graphic.TargetFlashAt(counter / 2)),
+      shake_(graphic.ShakeAt(counter / 2)) {
+  const TZetAnimationFlash screen = graphic.ScreenFlashAt(counter / 2);
   if (ZetgWorld.ScreenFlash != nullptr)
     ZetgWorld.ScreenFlash->StartFlash(screen.Red, screen.Green, screen.Blue, screen.Level, 0, 0);
-  const TZetAnimationFlash flash = player_->TargetFlashAt(f);
-  const int32_t shake = player_->ShakeAt(f);
-  auto hit = [&](TZetgMonsterItem& monster) {
-    monster.SetFlash(flash.Red, flash.Green, flash.Blue, flash.Level, 0);
-    if (shake == 1) monster.SetShake(3, 4, 30);
-  };
-  if (AnimationTarget >= 0) {
-    if (TZetgMonsterItem* monster = ItemByIndex(AnimationTarget)) hit(*monster);
-  } else if (AnimationTarget == kTargetAllMonsters) {
-    for (int i = 0; i < Count(); ++i) hit(*ItemByIndex(i));
-  }
-  if (shake == 2 && ZetgScreen != nullptr) ZetgScreen->StartShake(3, 4, 30, 0);
-  if (AnimationCounter % 2 == 1) player_->PlayFrameSounds(f);
+}
+
+void TZetgBattleAnimationStep::Hit(TZetgUnitItem& target) const {
+  target.SetFlash(flash_.Red, flash_.Green, flash_.Blue, flash_.Level, 0);
+  if (shake_ == 1) target.SetShake(3, 4, 30);
+}
+
+void TZetgBattleAnimationStep::Finish() const {
+  if (shake_ == 2 && ZetgScreen != nullptr) ZetgScreen->StartShake(3, 4, 30, 0);
+  if (counter_ % 2 == 1) graphic_.PlayFrameSounds(counter_ / 2);
 }
 
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "graphics/GR_Animation.h"
 #include "graphics/GlimmerSheet.h"
 #include "world/ZGD_Unit.h"
 
@@ -125,6 +126,23 @@ class TZetgMonster : public TCatalogOf<TZetgMonsterItem> {
 
  private:
   std::unique_ptr<TZetAnimationGraphic> player_;
+};
+
+// One step of a battle animation, for the troop's and the party's players
+// alike: it starts the frame's screen flash; Hit gives each target the
+// frame's flash and shake, and Finish shakes the screen and, on odd counters,
+// plays the frame's sounds.
+class TZetgBattleAnimationStep {
+ public:
+  TZetgBattleAnimationStep(TZetAnimationGraphic& graphic, int32_t counter);
+  void Hit(TZetgUnitItem& target) const;
+  void Finish() const;
+
+ private:
+  TZetAnimationGraphic& graphic_;
+  int32_t counter_;
+  TZetAnimationFlash flash_;
+  int32_t shake_;
 };
 
 // The battle's condition as the troop set-up corrects it: surround needs

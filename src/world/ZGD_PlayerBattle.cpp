@@ -46,15 +46,17 @@ TZetAnimationItem* AnimationRecord(int32_t id) {
 // The decoded image of a file in a folder, decoded once per cache. A missing
 // or unreadable file gives an empty image.
 const TGlimmerSheet& CachedImage(TZetgImageCache& cache, const std::string& folder, const std::string& name) {
+  // Keyed by the name, so that a hit does not search the folders again.
+  const std::string key = folder + "/" + name;
+  auto found = cache.find(key);
+  if (found != cache.end()) return *found->second;
   std::string path;
   if (!name.empty()) path = FindImageFile(folder, name);
-  auto found = cache.find(folder + "/" + path);
-  if (found != cache.end()) return *found->second;
   auto sheet = std::make_unique<TGlimmerSheet>();
   sheet->AutoSize = true;
   if (!path.empty()) sheet->LoadFromFile(path, false);
   const TGlimmerSheet& image = *sheet;
-  cache.emplace(folder + "/" + path, std::move(sheet));
+  cache.emplace(key, std::move(sheet));
   return image;
 }
 
@@ -907,27 +909,17 @@ void TZetgPlayer::UpdateFrame() {
     Animating = false;
     return;
   }
-  const int f = AnimationCounter / 2;
-  const TZetAnimationFlash screen = animationGraphic_->ScreenFlashAt(f);
-  if (ZetgWorld.ScreenFlash != nullptr)
-    ZetgWorld.ScreenFlash->StartFlash(screen.Red, screen.Green, screen.Blue, screen.Level, 0, 0);
-  const TZetAnimationFlash flash = animationGraphic_->TargetFlashAt(f);
-  const int32_t shake = animationGraphic_->ShakeAt(f);
-  auto hit = [&](TZetgPlayerItem& member) {
-    member.SetFlash(flash.Red, flash.Green, flash.Blue, flash.Level, 0);
-    if (shake == 1) member.SetShake(3, 4, 30);
-  };
+  const TZetgBattleAnimationStep step(*animationGraphic_, AnimationCounter);
   if (ZetgPartyInfo != nullptr) {
     if (AnimationTarget >= 0) {
       if (AnimationTarget < ZetgPartyInfo->MemberCount())
-        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(AnimationTarget)) hit(*m);
+        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(AnimationTarget)) step.Hit(*m);
     } else if (AnimationTarget == -1) {
       for (int k = 0; k < ZetgPartyInfo->MemberCount(); ++k)
-        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(k)) hit(*m);
+        if (TZetgPlayerItem* m = ZetgPartyInfo->Member(k)) step.Hit(*m);
     }
   }
-  if (shake == 2 && ZetgScreen != nullptr) ZetgScreen->StartShake(3, 4, 30, 0);
-  if (AnimationCounter % 2 == 1) animationGraphic_->PlayFrameSounds(f);
+  step.Finish();
 }
 
 void TZetgPlayer::ResetTurnCounters() {
