@@ -27,7 +27,6 @@ constexpr int32_t kFullGauge = TZetBattleScene::kFullGauge;
 uint32_t Pressed() { return MainInput ? MainInput->Pressed : 0; }
 uint32_t Repeat() { return MainInput ? MainInput->Repeat : 0; }
 
-
 TZetgPlayerItem* Member(int32_t i) { return TZetBattleScene::Member(i); }
 
 int32_t Layout() { return TZetBattleScene::Layout(); }
