@@ -16,6 +16,7 @@
 #include "scenes/ZS_Menu.h"
 #include "world/HeroFixtures.h"
 #include "world/MapWorldFixtures.h"
+#include "world/ZGD_Party.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -269,6 +270,59 @@ TEST_F(MenuTeleportTest, EscapeGoesToTheEscapePointAndASwitchSkillTurnsItsSwitch
   EXPECT_EQ(ZetgSystem->SceneId, 0);
   EXPECT_EQ(stage_.display.FrameWaits() - waits, 5);  // a normal leave; the map fades in itself
   EXPECT_FALSE(field_.Started);
+}
+
+// Teleport and escape land the party facing down (move direction and facing),
+// also when a move route has locked its facing; the lock itself stays.
+TEST_F(MenuTeleportTest, TeleportAndEscapeLandThePartyFacingDownEvenWithALockedFacing) {
+  ZetgWorld.FieldTransfer = &field_;  // the field scene carries the transfer out
+  constexpr uint8_t kFaceLeft = 15, kLockFacing = 26;
+  struct Case {
+    const char* what;
+    int32_t skill;
+    bool locked;
+    int32_t map, x, y;
+  };
+  const Case cases[] = {
+      {"teleport, facing free", kTeleportSkill, false, 3, 4, 5},
+      {"teleport, facing locked", kTeleportSkill, true, 3, 4, 5},
+      {"escape, facing locked", kEscapeSkill, true, 2, 10, 11},
+  };
+  TZetgParty& party = *ZetgParty;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The party stands on the target's map (the map is not entered again),
+    // turned left by a route that then locks its facing.
+    party.SetMapId(c.map);
+    party.SetCell(1, 1);
+    std::vector<uint8_t> route{kFaceLeft};
+    if (c.locked) route.push_back(kLockFacing);
+    party.ForceMoveRoute(route.data(), route.size(), 3, false, false);
+    for (int frame = 0; frame < 120 && party.RouteForced; ++frame) {
+      party.UpdatedThisFrame = false;
+      party.Update();
+    }
+    ASSERT_FALSE(party.RouteForced);
+    ASSERT_EQ(party.Facing, TZetgCharacter::kLeft);
+    ASSERT_EQ(party.FixedFacing, c.locked);
+    ZetgSystem->SceneId = 1;
+    field_.Started = false;
+    menu_.Update();  // start
+    OpenSkill(c.skill);
+    Press(kDecision);
+    if (c.skill == kTeleportSkill) {
+      ASSERT_EQ(menu_.State, TZetMenuScene::kTeleportList);
+      menu_.TeleportWindow.SetIndex(0);
+      Press(kDecision);
+    }
+    EXPECT_EQ(ZetgSystem->SceneId, 0);
+    EXPECT_EQ(std::vector<int32_t>({party.MapId(), party.X(), party.Y()}), std::vector<int32_t>({c.map, c.x, c.y}));
+    EXPECT_EQ(party.MoveDirection, TZetgCharacter::kDown);
+    EXPECT_EQ(party.Facing, TZetgCharacter::kDown);
+    EXPECT_EQ(party.FixedFacing, c.locked);
+    party.FixedFacing = false;
+    Hero(1).Sp = 20;
+  }
 }
 
 // A normal skill that takes effect plays the first cue sound of its battle
