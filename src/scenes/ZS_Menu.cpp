@@ -427,7 +427,7 @@ void TZetMenuScene::UpdateItemList() {
   }
   if ((pressed & kDecisionBit) == 0) return;
   const int32_t itemId = ItemWindow.SelectedItemId();
-  if (itemId <= 0 || !ZetgPartyInfo || !ZetgPartyInfo->CanUseItemNow(itemId)) {
+  if (itemId <= 0 || !PartyItemUsableNow(itemId)) {
     PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }
