@@ -10,6 +10,7 @@
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_System.h"
+#include "world/ZGD_Unit.h"
 
 namespace kestrel {
 
@@ -38,6 +39,18 @@ TZetgPlayerItem* Hero(int32_t heroId) {
 }
 
 }  // namespace
+
+bool PartyItemUsableNow(int32_t itemId) {
+  if (!ZetgPartyInfo || !ZetgPartyInfo->CanUseItemNow(itemId)) return false;
+  if (!InMenu()) return true;
+  // An item casting a skill of an ally scope passes on that scope alone; a
+  // teleport or escape skill still needs the map's leave, as from the skill list.
+  const TZetItemItem* item = ZetItem ? ZetItem->Find(itemId) : nullptr;
+  if (!item || !(item->UsableAsSkill || item->Kind == TZetItemItem::kSkillItem)) return true;
+  const TZetSkillItem* skill = ZetSkill ? ZetSkill->Find(item->SkillID) : nullptr;
+  if (!skill || (skill->Kind != TZetSkillItem::kTeleport && skill->Kind != TZetSkillItem::kEscape)) return true;
+  return SpecialSkillUsableOnMap(*skill) == 1;
+}
 
 // --- Item list
 
@@ -81,7 +94,7 @@ void TZetItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   if (!item) return;
   bool usable = false;
   if (HeroId <= 0) {
-    usable = ZetgPartyInfo && ZetgPartyInfo->CanUseItemNow(itemId);
+    usable = PartyItemUsableNow(itemId);
   } else if (const TZetgPlayerItem* hero = Hero(HeroId)) {
     usable = hero->CanUseItem(itemId);
   }

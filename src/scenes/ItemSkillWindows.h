@@ -9,6 +9,12 @@
 
 namespace kestrel {
 
+// Whether the party may use the item now (TZetgPartyInfo::CanUseItemNow); in
+// the menu an item that casts a teleport or escape skill also needs what the
+// skill itself needs on the map: the permission, a target or an escape
+// point, and the party not flying.
+bool PartyItemUsableNow(int32_t itemId);
+
 // The party inventory (hero id 0 or less) or one hero's battle item list,
 // two columns of name and quantity; entries that cannot be used now are grey.
 class TZetItemWindow : public TZetWindow {

@@ -199,7 +199,8 @@ void TZetMenuScene::ChangeRow(int32_t member) {
   // At least one member always stays in the front row.
   hero->Row = front > 1 ? (hero->Row == 0 ? 1 : 0) : 0;
   hero->RequestedRow = hero->Row;
-  PartyPanel.SetupPanel();
+  // The menu stays as it is: the panel paints the faces by row, and its
+  // cursor stays on the member.
 }
 
 void TZetMenuScene::UpdateMain() {
@@ -427,7 +428,7 @@ void TZetMenuScene::UpdateItemList() {
   }
   if ((pressed & kDecisionBit) == 0) return;
   const int32_t itemId = ItemWindow.SelectedItemId();
-  if (itemId <= 0 || !ZetgPartyInfo || !ZetgPartyInfo->CanUseItemNow(itemId)) {
+  if (itemId <= 0 || !PartyItemUsableNow(itemId)) {
     PlaySystemSound(&TZetgSystem::BuzzerSound);
     return;
   }

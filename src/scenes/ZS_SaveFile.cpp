@@ -200,7 +200,14 @@ void TZetSaveFileScene::Decide() {
     return;
   }
   PlaySystemSound(&TZetgSystem::DecisionSound);
-  if (ZetgSystem) ZetgSystem->FadeOutMusic(800);
+  // What plays now comes back should the slot fail to load.
+  TZetMusic playing;
+  bool wasPlaying = false;
+  if (ZetgSystem) {
+    playing.Assign(ZetgSystem->CurrentMusic);
+    wasPlaying = !ZetgSystem->MusicStopped;
+    ZetgSystem->FadeOutMusic(800);
+  }
   Leave();
   for (int i = 0; i < kLoadFadeFrames; ++i) MainDraw->WaitFrame();
   if (ZetgSystem) ZetgSystem->StopMusic();
@@ -213,8 +220,10 @@ void TZetSaveFileScene::Decide() {
     loaded = false;
   }
   if (!loaded) {
-    // The running game is as it was: back to the load screen with the buzzer.
+    // The running game is as it was: back to the load screen with the buzzer
+    // and the music that played before.
     PlaySystemSound(&TZetgSystem::BuzzerSound);
+    if (ZetgSystem && wasPlaying) ZetgSystem->PlayMusic(playing);
     Start();
     return;
   }

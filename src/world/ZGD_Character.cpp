@@ -472,6 +472,11 @@ void TZetgCharacter::UpdateAnimation() {
   }
 }
 
+void TZetgCharacter::SetDirection(uint8_t direction) {
+  MoveDirection = static_cast<uint8_t>(direction & 3);
+  Facing = MoveDirection;
+}
+
 void TZetgCharacter::TurnToMoveDirection() {
   if (FixedFacing) return;
   switch (MoveDirection) {

@@ -134,6 +134,9 @@ class TZetgCharacter : public TCatalogItem {
   void CancelMoveRoute();
   // Sets the move direction toward a cell (the nearer way round on a looping map).
   void FaceToward(int32_t x, int32_t y);
+  // Sets both the move direction and the facing to `direction` (0-3), also
+  // when the facing is fixed.
+  void SetDirection(uint8_t direction);
   void TurnLeft90();
   void TurnRight90();
   void Turn180();

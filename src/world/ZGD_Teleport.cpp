@@ -54,6 +54,9 @@ void TZetgTeleportItem::TeleportParty() const {
     if (node != nullptr && node->IsArea()) mapId = node->ParentId;
   }
   transfer->SetTeleport(mapId, X, Y, kFaceDown);
+  // The transfer's turn leaves a fixed facing alone; the party lands facing
+  // down all the same.
+  if (ZetgWorld.Party != nullptr) ZetgWorld.Party->FaceDown();
   if (SwitchOnArrival && ZetgSystem != nullptr) ZetgSystem->SetSwitch(SwitchId, 1);
   // Before the transfer, so that the events of the same map run on with the
   // switch seen; the events of another map choose their pages as they are made.

@@ -82,6 +82,9 @@ class TZetgPartyLink {
   virtual void RefreshGraphic() = 0;
   // Ends any vehicle ride at once.
   virtual void LeaveVehicleNow() = 0;
+  // Turns the party down, move direction and facing, even when its facing is
+  // fixed (a teleport or escape skill lands it so); by default on Character().
+  virtual void FaceDown();
   // The party's sprite bottom edge on the screen, in board pixels; by
   // default where the pan puts it when the party stands still.
   virtual int32_t ScreenY() const { return PanY() / 16 + 16; }

@@ -139,6 +139,55 @@ TEST_F(MenuItemTest, ABookTeachesItsSkillOnceAndTheSkillHealsForSp) {
   EXPECT_EQ(menu_.SkillWindow.CursorIndex, 0);
 }
 
+// The row command changes the picked member's row and the menu stays as it
+// is: the party panel's cursor stays on that member, so the single cursor of
+// a self-scope skill item is shown there afterwards.
+TEST_F(MenuItemTest, TheRowCommandLeavesThePanelCursorOnThePickedMember) {
+  constexpr uint32_t kDown = 0x1, kUp = 0x8;
+  constexpr int32_t kAuraSkill = 3, kCharm = 4;
+  ZetSystem->MenuCommands = {1, 6};
+  ZetSystem->MenuCommandCount = 2;
+  TZetSkillItem& aura = world_.Skill(kAuraSkill);
+  aura.Name = "Aura";
+  aura.Scope = 2;
+  aura.AffectsHp = true;
+  aura.Power = 10;
+  TZetItemItem& charm = world_.Item(kCharm);
+  charm.Name = "Charm";
+  charm.Kind = TZetItemItem::kSkillItem;
+  charm.SkillID = kAuraSkill;
+  ZetgPartyInfo->AddItem(kCharm, 1);
+  const auto key = [&](uint32_t bits) {
+    MainInput->Repeat = bits;
+    Press(bits);
+    MainInput->Repeat = 0;
+  };
+  menu_.Update();
+  key(kDown);  // the row command
+  key(kDecision);
+  ASSERT_TRUE(menu_.PartyPanel.InputEnabled);
+  EXPECT_EQ(menu_.PartyPanel.CursorIndex, 0);
+  key(kDown);  // the second member
+  key(kDecision);
+  EXPECT_EQ(Hero(2).Row, 1);
+  EXPECT_EQ(Hero(1).Row, 0);
+  EXPECT_EQ(menu_.State, TZetMenuScene::kMain);
+  EXPECT_TRUE(menu_.CommandWindow.InputEnabled);
+  EXPECT_FALSE(menu_.PartyPanel.InputEnabled);
+  EXPECT_FALSE(menu_.PartyPanel.CursorVisible);
+  EXPECT_EQ(menu_.PartyPanel.CursorIndex, 1);
+
+  key(kUp);  // the item command
+  key(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kItemList);
+  menu_.ItemWindow.SetIndex(3);
+  ASSERT_EQ(menu_.ItemWindow.SelectedItemId(), kCharm);
+  key(kDecision);
+  ASSERT_EQ(menu_.State, TZetMenuScene::kItemTarget);
+  EXPECT_EQ(menu_.TargetPanel.ItemCount, 1);
+  EXPECT_EQ(menu_.TargetPanel.TopMargin, 58 * 1 + 8);
+}
+
 TEST_F(MenuItemTest, AnEmptyInventoryListsNothing) {
   while (ZetgPartyInfo->InventoryCount() > 0)
     ZetgPartyInfo->RemoveItem(ZetgPartyInfo->ItemIdAt(0), ZetgPartyInfo->ItemCountAt(0));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "scenes/ZS_Menu.h"
 #include "world/HeroFixtures.h"
 #include "world/MapWorldFixtures.h"
+#include "world/ZGD_Party.h"
 #include "world/ZGD_Teleport.h"
 
 namespace kestrel {
@@ -36,6 +38,15 @@ class RecordingTeleportWindow : public TZetTeleportWindow {
     texts.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::string(text) + " c" +
                     std::to_string(colour) + (immediate ? " now" : ""));
     TZetTeleportWindow::DrawText(x, y, text, colour, immediate);
+  }
+  std::vector<std::string> texts;
+};
+
+// An item list that records the texts its entries draw.
+class RecordingItemWindow : public TZetItemWindow {
+ public:
+  void DrawText(int32_t, int32_t, std::string_view text, int32_t colour, bool) override {
+    texts.push_back(std::string(text) + " c" + std::to_string(colour));
   }
   std::vector<std::string> texts;
 };
@@ -271,6 +282,59 @@ TEST_F(MenuTeleportTest, EscapeGoesToTheEscapePointAndASwitchSkillTurnsItsSwitch
   EXPECT_FALSE(field_.Started);
 }
 
+// Teleport and escape land the party facing down (move direction and facing),
+// also when a move route has locked its facing; the lock itself stays.
+TEST_F(MenuTeleportTest, TeleportAndEscapeLandThePartyFacingDownEvenWithALockedFacing) {
+  ZetgWorld.FieldTransfer = &field_;  // the field scene carries the transfer out
+  constexpr uint8_t kFaceLeft = 15, kLockFacing = 26;
+  struct Case {
+    const char* what;
+    int32_t skill;
+    bool locked;
+    int32_t map, x, y;
+  };
+  const Case cases[] = {
+      {"teleport, facing free", kTeleportSkill, false, 3, 4, 5},
+      {"teleport, facing locked", kTeleportSkill, true, 3, 4, 5},
+      {"escape, facing locked", kEscapeSkill, true, 2, 10, 11},
+  };
+  TZetgParty& party = *ZetgParty;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The party stands on the target's map (the map is not entered again),
+    // turned left by a route that then locks its facing.
+    party.SetMapId(c.map);
+    party.SetCell(1, 1);
+    std::vector<uint8_t> route{kFaceLeft};
+    if (c.locked) route.push_back(kLockFacing);
+    party.ForceMoveRoute(route.data(), route.size(), 3, false, false);
+    for (int frame = 0; frame < 120 && party.RouteForced; ++frame) {
+      party.UpdatedThisFrame = false;
+      party.Update();
+    }
+    ASSERT_FALSE(party.RouteForced);
+    ASSERT_EQ(party.Facing, TZetgCharacter::kLeft);
+    ASSERT_EQ(party.FixedFacing, c.locked);
+    ZetgSystem->SceneId = 1;
+    field_.Started = false;
+    menu_.Update();  // start
+    OpenSkill(c.skill);
+    Press(kDecision);
+    if (c.skill == kTeleportSkill) {
+      ASSERT_EQ(menu_.State, TZetMenuScene::kTeleportList);
+      menu_.TeleportWindow.SetIndex(0);
+      Press(kDecision);
+    }
+    EXPECT_EQ(ZetgSystem->SceneId, 0);
+    EXPECT_EQ(std::vector<int32_t>({party.MapId(), party.X(), party.Y()}), std::vector<int32_t>({c.map, c.x, c.y}));
+    EXPECT_EQ(party.MoveDirection, TZetgCharacter::kDown);
+    EXPECT_EQ(party.Facing, TZetgCharacter::kDown);
+    EXPECT_EQ(party.FixedFacing, c.locked);
+    party.FixedFacing = false;
+    Hero(1).Sp = 20;
+  }
+}
+
 // A normal skill that takes effect plays the first cue sound of its battle
 // animation that is not silent; one without effect plays the buzzer only.
 TEST_F(MenuTeleportTest, AHealingSkillPlaysItsAnimationsFirstAudibleCue) {
@@ -345,6 +409,89 @@ TEST_F(MenuTeleportTest, RefusedTeleportsAndEscapesPlayTheBuzzerAndKeepEverythin
     ZetgSystem->EscapeAllowed = true;
   }
   EXPECT_EQ(Sounds("Whoosh") + Sounds("Flee"), 0);
+}
+
+// Equipment that casts a teleport or escape skill of an ally scope is used
+// from the item list under the same rules as the skill itself: refused with
+// the buzzer, and shown grey, while the map forbids it, there is nowhere to
+// go or the party flies; the party is never sent to a map that is not there.
+TEST_F(MenuTeleportTest, EquipmentCastingTeleportOrEscapeNeedsWhatTheSkillNeeds) {
+  constexpr int32_t kWings = 5, kCompass = 6;
+  world_.Skill(kEscapeSkill).Scope = 2;    // self
+  world_.Skill(kTeleportSkill).Scope = 4;  // all allies
+  for (auto [id, name, skill] : {std::tuple{kWings, "Wings", kEscapeSkill}, std::tuple{kCompass, "Compass", kTeleportSkill}}) {
+    TZetItemItem& item = world_.Item(id);
+    item.Name = name;
+    item.Kind = TZetItemItem::kAccessory;
+    item.UsableAsSkill = true;
+    item.SkillID = skill;
+    ZetgPartyInfo->AddItem(id, 1);
+  }
+  struct Case {
+    const char* what;
+    int32_t item;
+    void (*arrange)();
+  };
+  const Case cases[] = {
+      {"escaping forbidden", kWings, [] { ZetgSystem->EscapeAllowed = false; }},
+      {"no escape point", kWings, [] { ZetgTeleport->EscapeTarget().MapId = 0; }},
+      {"escaping forbidden and no escape point", kWings,
+       [] {
+         ZetgSystem->EscapeAllowed = false;
+         ZetgTeleport->EscapeTarget().MapId = 0;
+       }},
+      {"escaping while flying", kWings, [] { ZetgParty->Flying = true; }},
+      {"teleporting forbidden", kCompass, [] { ZetgSystem->TeleportAllowed = false; }},
+      {"no target registered", kCompass,
+       [] {
+         ZetgTeleport->RemoveTarget(3);
+         ZetgTeleport->RemoveTarget(7);
+       }},
+      {"teleporting while flying", kCompass, [] { ZetgParty->Flying = true; }},
+  };
+  const auto colourOf = [](const char* name) {
+    RecordingItemWindow list;
+    list.Setup(0);
+    for (const std::string& text : list.texts)
+      if (text.rfind(std::string(name) + " c", 0) == 0) return text.substr(text.size() - 1);
+    return std::string("-");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    EXPECT_EQ(colourOf(c.item == kWings ? "Wings" : "Compass"), "3");
+    const int buzzers = Sounds("DbSound4");
+    OpenItem(c.item);
+    Press(kDecision);
+    EXPECT_EQ(menu_.State, TZetMenuScene::kItemList);
+    EXPECT_EQ(Sounds("DbSound4"), buzzers + 1);
+    EXPECT_EQ(ZetgPartyInfo->ItemCount(c.item), 1);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(ZetgSystem->SceneId, 1);
+    Press(kCancel);
+    // Put the world back for the next case.
+    ZetgSystem->TeleportAllowed = true;
+    ZetgSystem->EscapeAllowed = true;
+    ZetgTeleport->SetTarget(3, 4, 5, false, 0);
+    ZetgTeleport->SetTarget(7, 8, 9, true, 12);
+    ZetgTeleport->EscapeTarget().MapId = 2;
+    ZetgParty->Flying = false;
+  }
+  EXPECT_EQ(Sounds("Whoosh") + Sounds("Flee"), 0);
+
+  // Where the map allows it, both work: the compass opens the list, the wings escape.
+  EXPECT_EQ(colourOf("Compass"), "0");
+  EXPECT_EQ(colourOf("Wings"), "0");
+  OpenItem(kCompass);
+  Press(kDecision);
+  EXPECT_EQ(menu_.State, TZetMenuScene::kTeleportList);
+  Press(kCancel);
+  Press(kCancel);
+  OpenItem(kWings);
+  Press(kDecision);
+  EXPECT_EQ(log_, (testing::CallLog{"teleport 2 10 11 3", "execute"}));
+  EXPECT_EQ(Sounds("Flee"), 1);
+  EXPECT_EQ(ZetgSystem->SceneId, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/RuntimeData.h"
 #include "data/StartupGlobals.h"
@@ -205,6 +206,43 @@ TEST_F(SaveFileTest, ASlotThatCannotBeLoadedBuzzesAndStaysOnTheLoadScreen) {
   EXPECT_EQ(ZetgSystem->SceneId, 5);
   EXPECT_TRUE(scene_.Started);
   EXPECT_EQ(ZetgSystem->GetVariable(5), 7);  // the running game as it was
+}
+
+// A slot that fails to load brings back the music that played before the
+// choice (the load had faded it out and stopped it); music that was stopped stays off.
+TEST_F(SaveFileTest, ASlotThatCannotBeLoadedBringsBackTheMusicThatPlayed) {
+  SaveSlot(4);
+  TMemoryStream broken;
+  const std::string bytes = ReadFile(saveData_.SaveFileName(4));
+  broken.WriteBuffer(bytes.data(), bytes.size() / 2);
+  broken.SaveToFile(saveData_.SaveFileName(4));
+  for (const bool playing : {true, false}) {
+    SCOPED_TRACE(playing ? "music playing" : "music stopped");
+    TZetMusic theme;
+    theme.Name = "Theme";
+    theme.FadeIn = 1000;
+    theme.Volume = 80;
+    ZetgSystem->PlayMusic(theme, true);
+    if (!playing) ZetgSystem->StopMusic();
+    scene_.Reset();
+    scene_.Update();  // Start
+    ASSERT_EQ(scene_.CursorSlot, 4);
+    audio_.calls.clear();
+    Press(kDecision);
+    ASSERT_EQ(Sounds(test::kBuzzerSound), 1);
+    ASSERT_TRUE(scene_.Started);
+    std::vector<std::string> music;
+    for (const std::string& call : audio_.calls)
+      if (call.rfind("sound ", 0) != 0) music.push_back(call);
+    if (playing) {
+      EXPECT_EQ(music, (std::vector<std::string>{"fadeout 800", "stop", "play Theme", "fadein 1000", "volume 80",
+                                                 "tempo 100", "balance 50"}));
+    } else {
+      EXPECT_EQ(music, (std::vector<std::string>{"stop"}));
+    }
+    EXPECT_EQ(ZetgSystem->MusicStopped, !playing);
+    EXPECT_EQ(ZetgSystem->CurrentMusic.Name, "Theme");
+  }
 }
 
 TEST_F(SaveFileTest, AFailingSaveBuzzesKeepsTheOldFileAndTheGameRuns) {

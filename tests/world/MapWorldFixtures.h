@@ -36,6 +36,7 @@ class FakeParty : public TZetgPartyLink {
   }
   void RefreshGraphic() override { log_.push_back("refresh graphic"); }
   void LeaveVehicleNow() override { log_.push_back("leave vehicle"); }
+  void FaceDown() override { log_.push_back("face down"); }
 
   int32_t mapId = 0;
   int32_t x = 0;

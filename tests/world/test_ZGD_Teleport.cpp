@@ -140,7 +140,7 @@ TEST_F(TeleportPartyTest, AreaTargetLandsOnItsParentMapFacingDownWithTheSwitchOn
   target.SwitchOnArrival = true;
   target.SwitchId = 12;
   target.TeleportParty();
-  EXPECT_EQ(log, (CallLog{"leave vehicle", "teleport 2 6 7 3", "refresh pages", "execute"}));
+  EXPECT_EQ(log, (CallLog{"leave vehicle", "teleport 2 6 7 3", "face down", "refresh pages", "execute"}));
   EXPECT_EQ(system.GetSwitch(12), 1);
 
   // An ordinary map, and a map the tree does not know, are the target itself.
