@@ -140,8 +140,10 @@ TEST_F(BattleSceneTest, EscapeChanceComesFromTheAgilityRatio) {
     int32_t troopAgility, partyAgility, chance;
   };
   // 150 - troop / party * 100, rounded half to even, clamped to 0..100.
+  // 23 / 40 and 49 / 40 are exact halves (57.5 and 122.5) that a binary
+  // fraction cannot hold: the tie goes to the even neighbour all the same.
   const Case cases[] = {
-      {100, 50, 0}, {25, 50, 100}, {50, 50, 50}, {60, 50, 30}, {9, 8, 38}, {2, 3, 83},
+      {100, 50, 0}, {25, 50, 100}, {50, 50, 50}, {60, 50, 30}, {9, 8, 38}, {2, 3, 83}, {23, 40, 92}, {49, 40, 28},
   };
   for (const Case& c : cases) {
     for (int id = 1; id <= 2; ++id) {
