@@ -26,6 +26,7 @@
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Picture.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_Screen.h"
 #include "world/ZGD_System.h"
@@ -234,6 +235,8 @@ bool TZetBattleScene::AnimationPlaying() const {
 
 void TZetBattleScene::UpdateFrame() {
   if (ZetgScreen) ZetgScreen->Update();
+  // Pictures shown over the map stay and move over the battle too.
+  if (ZetgPicture) ZetgPicture->UpdateAll();
   if (ZetgPlayer) ZetgPlayer->UpdateFrame();
   if (ZetgMonster) ZetgMonster->UpdateFrame();
 
@@ -1085,6 +1088,9 @@ void TZetBattleScene::Draw() {
 
   // The screen's weather, in the screen's tint and flash.
   if (ZetgScreen) ZetgScreen->DrawWeather(board);
+  // Pictures, as on the map: over the battlers, their animations and the
+  // weather, under the windows.
+  if (ZetgPicture) ZetgPicture->DrawAll(board);
 
   // Windows.
   StatusWindow.Paint();
