@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "data/AssertionFailure.h"
+#include "data/ZD_Animation.h"
+#include "data/ZD_BattleMyCharacter.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
 #include "fixtures/Require.h"
@@ -18,6 +20,7 @@
 #include "scenes/WindowFixtures.h"
 #include "world/HeroFixtures.h"
 #include "world/ZGD_BattleScripter.h"
+#include "world/ZGD_HeroSprites.h"
 #include "world/ZGD_Monster.h"
 
 namespace kestrel {
@@ -586,6 +589,39 @@ TEST_F(BattleSceneTest, CommandsWithoutATargetChoiceQueueTheirTargetKind) {
       EXPECT_EQ(hero.Action.ItemId, 1);
     }
   }
+}
+
+// A pose of the hero's set that is a battle animation is drawn mirrored for a
+// hero facing right. In a back attack the heroes turn toward the monsters
+// after the opening messages, and the pose, already drawn facing left, turns
+// with them.
+TEST_F(BattleSceneTest, APoseAnimationTurnsWithTheHerosFacing) {
+  ZetAnimation->Resize(1);
+  ZetAnimation->Find(1)->Frames.Resize(4);
+  ZetAnimation2->Resize(1);
+  TZetAnimation2Item& set = *ZetAnimation2->Find(1);
+  set.Clear();
+  for (int i = 0; i < TZetgPlayerItem::kPoseRows; ++i) {
+    set.Poses.ItemByIndex(i)->UseAnimation = 1;
+    set.Poses.ItemByIndex(i)->AnimationId = 1;
+  }
+  TZetBattleScene& scene = Start(false);
+  scene.Condition = 2;  // back attack: the party stands left of the troop
+  scene.Update();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Hero(i).PoseAnimationId, 1) << "the opening drew member " << i;
+    ASSERT_EQ(Hero(i).Facing, 1) << "member " << i << " looks right, toward the monsters";
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    scene.Update();
+    scene.Draw();
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Hero(i).Sprites()->PoseAnimation.Mirror()) << "member " << i;
+  }
+  // A turn within the same pose turns the drawn animation at once.
+  Hero(0).Facing = 0;
+  scene.Draw();
+  EXPECT_FALSE(Hero(0).Sprites()->PoseAnimation.Mirror());
+  EXPECT_TRUE(Hero(1).Sprites()->PoseAnimation.Mirror());
 }
 
 }  // namespace
