@@ -136,6 +136,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
 
   b.ActionPhase = 0;
   b.SilentSkill = 0;
+  b.SkillFromItem = 0;
   switch (action.Kind) {
     case TZetgUnitActItem::kBasic: ExecuteBasicAction(b); break;
     case TZetgUnitActItem::kSkill: UseSkill(b); break;
@@ -463,7 +464,7 @@ void TZetBattleScene::BeginSkill(TZetgUnitItem& b, bool announce) {
   if (announce) AnnounceText(skill->Name, 20, 30);
   if (b.IsHero()) return;
 
-  if (b.Action.Kind != TZetgUnitActItem::kItem) b.LoseSp(b.SkillSpCost(skill->ID));
+  if (b.SkillFromItem == 0) b.LoseSp(b.SkillSpCost(skill->ID));
   ApplySkill(b);
 }
 
@@ -727,6 +728,7 @@ void TZetBattleScene::UseItem(TZetgUnitItem& b) {
   if ((item->Kind >= TZetItemItem::kWeapon && item->Kind <= TZetItemItem::kAccessory) ||
       item->Kind == TZetItemItem::kSkillItem) {
     b.Action.SkillId = item->SkillID;
+    b.SkillFromItem = 1;
     if (item->SkillAnnounce != 0)
       UseSkill(b);
     else

@@ -400,7 +400,9 @@ void TZetgPlayerItem::StrikeHit() {
 }
 
 void TZetgPlayerItem::SkillHit() {
-  if (Action.Kind != TZetgUnitActItem::kItem) {
+  // The action's kind is already spent (none) here: where the skill came
+  // from is kept apart for this.
+  if (SkillFromItem == 0) {
     const int32_t cost = SkillSpCost(Action.SkillId);
     if (cost > 0) LoseSp(cost);
   }

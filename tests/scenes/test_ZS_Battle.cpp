@@ -13,8 +13,10 @@
 #include "data/AssertionFailure.h"
 #include "data/ZD_Animation.h"
 #include "data/ZD_BattleMyCharacter.h"
+#include "data/ZD_Item.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
+#include "data/ZD_Skill.h"
 #include "fixtures/Require.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/WindowFixtures.h"
@@ -66,6 +68,26 @@ class BattleSceneTest : public ::testing::Test {
   TZetgMonsterItem& Monster(int i) { return ZetgMonster->ItemAt(i); }
   void ZeroGauges() {
     for (int i = 0; i < 2; ++i) Hero(i).Gauge = 0, Monster(i).Gauge = 0;
+  }
+  // Queues the chosen action of the member at `partyIndex` as its command
+  // would, then runs battle frames (no one else's gauge moving) until the
+  // hero stands again; false when it never did.
+  bool ActThroughTheQueue(int32_t partyIndex) {
+    TZetBattleScene& scene = *scene_;
+    ZeroGauges();
+    Hero(partyIndex).Gauge = kFull;
+    scene.ReadyQueue = {partyIndex, -1, -1, -1, -1};
+    scene.QueueActorAction(partyIndex);
+    if (Hero(partyIndex).QueueState != 1 || scene.ActionQueue.empty()) return false;
+    for (int frame = 0; frame < 1000; ++frame) {
+      ZeroGauges();
+      scene.Update();
+      if (ZetgSystem->SceneId != 2) return false;
+      if (scene.ActionQueue.empty() && Hero(partyIndex).QueueState == 0 &&
+          Hero(partyIndex).Pose == TZetgPlayerItem::kPoseStand)
+        return true;
+    }
+    return false;
   }
 
   HeadlessStage stage;
@@ -588,6 +610,58 @@ TEST_F(BattleSceneTest, CommandsWithoutATargetChoiceQueueTheirTargetKind) {
     if (c.command == 3) {
       EXPECT_EQ(hero.Action.ItemId, 1);
     }
+  }
+}
+
+TEST_F(BattleSceneTest, ASkillCastThroughAnItemCostsNoSpWhenTheHerosSpriteAppliesIt) {
+  TZetSkillItem& bolt = world.Skill(1);
+  bolt.Name = "Bolt";
+  bolt.Scope = 0;  // one enemy
+  bolt.Power = 30;
+  bolt.PhysicalRate = 0;
+  bolt.MagicalRate = 0;
+  bolt.Variance = 0;
+  bolt.BattleAnimation = 0;
+  bolt.AffectsHp = true;
+  bolt.SpCost = 5;
+  for (int id = 1; id <= 2; ++id) {
+    TZetItemItem& scroll = world.Item(id);
+    scroll.Name = "Scroll" + std::to_string(id);
+    scroll.Kind = TZetItemItem::kSkillItem;
+    scroll.SkillID = 1;
+    scroll.Uses = 0;  // never used up
+    scroll.SkillAnnounce = id == 2 ? 1 : 0;  // item 2 names its skill instead of itself
+  }
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    int32_t itemId;
+    int32_t spAfter;
+  };
+  const Case cases[] = {
+      {"the skill command", TZetgUnitActItem::kSkill, 0, 15},
+      {"a skill item", TZetgUnitActItem::kItem, 1, 20},
+      {"a skill item that names its skill", TZetgUnitActItem::kItem, 2, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_.reset();
+    Start();
+    ZetgPartyInfo->AddItem(1, 1);
+    ZetgPartyInfo->AddItem(2, 1);
+    TZetgPlayerItem& hero = Hero(0);
+    hero.LearnSkill(1);
+    ASSERT_EQ(hero.Sp, 20);
+    hero.Action.Reset();
+    hero.Action.Kind = c.kind;
+    hero.Action.SkillId = 1;
+    hero.Action.ItemId = c.itemId;
+    hero.Action.TargetKind = 3;
+    hero.Action.TargetIndex = 0;
+    ASSERT_TRUE(ActThroughTheQueue(0)) << "the hero's action never finished";
+    EXPECT_EQ(Monster(0).Hp, 70) << "the skill struck once";
+    EXPECT_EQ(hero.Sp, c.spAfter);
+    EXPECT_EQ(hero.Action.Kind, TZetgUnitActItem::kNone) << "the action is spent all the same";
   }
 }
 
