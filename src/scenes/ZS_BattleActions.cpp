@@ -265,14 +265,17 @@ void TZetBattleScene::PrepareAttackPose(TZetgUnitItem& b) {
     }
     if (move > 2 && skill->Scope != 0) move = 0;
   } else {
-    int32_t weaponId = hero.EquipmentAt(0);
-    if (weaponId <= 0) {
-      const int32_t second = hero.EquipmentAt(1);
-      const TZetItemItem* item = second > 0 ? ZetItem->Find(second) : nullptr;
-      if (item != nullptr && item->IsWeapon()) weaponId = second;
+    // A saved id the item list no longer holds is an empty hand.
+    auto held = [&hero](int32_t slot) -> const TZetItemItem* {
+      const int32_t id = hero.EquipmentAt(slot);
+      return id > 0 && ZetItem != nullptr ? ZetItem->Find(id) : nullptr;
+    };
+    const TZetItemItem* weapon = held(0);
+    if (weapon == nullptr) {
+      const TZetItemItem* second = held(1);
+      if (second != nullptr && second->IsWeapon()) weapon = second;
     }
-    if (weaponId > 0) {
-      const TZetItemItem* weapon = TZetItem::GetByID(weaponId);
+    if (weapon != nullptr) {
       if (const TZetCBADataItem* entry = weapon->CBAData.Find(hero.ID)) {
         move = entry->Movement;
         afterImage = entry->AfterImage;

@@ -1,7 +1,9 @@
 // The battle scene on the headless platform: the time gauges and the ready
 // queue, wait mode, the escape chance, the ends a battle reaches by itself
-// (empty party, a party that cannot act, a battle timer) and the actor
-// command rows.
+// (empty party, a party that cannot act, a battle timer), the actor
+// command rows, and heroes' actions played through the action queue and
+// their battle sprites (skill items, a weapon gone from the item list, pose
+// animations that turn with the hero).
 #include "scenes/ZS_Battle.h"
 
 #include <gtest/gtest.h>
@@ -663,6 +665,25 @@ TEST_F(BattleSceneTest, ASkillCastThroughAnItemCostsNoSpWhenTheHerosSpriteApplie
     EXPECT_EQ(hero.Sp, c.spAfter);
     EXPECT_EQ(hero.Action.Kind, TZetgUnitActItem::kNone) << "the action is spent all the same";
   }
+}
+
+TEST_F(BattleSceneTest, AnAttackWithAWeaponGoneFromTheItemListGoesOnAsWithAnEmptyHand) {
+  TZetBattleScene& scene = Start();
+  TZetgPlayerItem& hero = Hero(0);
+  hero.SetEquipmentRaw(0, 99);  // a save's weapon the database no longer holds
+  ASSERT_EQ(ZetItem->Find(99), nullptr);
+  hero.Action.Reset();
+  hero.Action.Kind = TZetgUnitActItem::kBasic;
+  hero.Action.BasicKind = 0;
+  hero.Action.TargetKind = 3;
+  hero.Action.TargetIndex = 0;
+  bool finished = false;
+  EXPECT_NO_THROW(finished = ActThroughTheQueue(0));
+  EXPECT_TRUE(finished) << "the attack never finished";
+  EXPECT_EQ(ZetgSystem->SceneId, 2) << "the battle goes on";
+  EXPECT_EQ(hero.MoveKind, 0) << "no weapon: the hero strikes where it stands";
+  EXPECT_EQ(hero.HomeX, hero.X);
+  EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
 }
 
 // A pose of the hero's set that is a battle animation is drawn mirrored for a
