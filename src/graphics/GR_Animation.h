@@ -81,6 +81,8 @@ class TZetAnimationGraphic {
   const std::string& ImageName() const { return fImageName; }
   // Whether cells are drawn mirrored.
   bool Mirror() const { return fMirror; }
+  // Draws the bound record's cells mirrored or not from now on.
+  void SetMirror(bool mirror) { fMirror = mirror; }
   // The cell image and its mirrored copy.
   TGlimmerSheet& Cells() { return fCells; }
   TGlimmerSheet& MirroredCells() { return fMirroredCells; }

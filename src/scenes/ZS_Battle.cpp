@@ -26,6 +26,7 @@
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Picture.h"
 #include "world/ZGD_Player.h"
 #include "world/ZGD_Screen.h"
 #include "world/ZGD_System.h"
@@ -234,6 +235,8 @@ bool TZetBattleScene::AnimationPlaying() const {
 
 void TZetBattleScene::UpdateFrame() {
   if (ZetgScreen) ZetgScreen->Update();
+  // Pictures shown over the map stay and move over the battle too.
+  if (ZetgPicture) ZetgPicture->UpdateAll();
   if (ZetgPlayer) ZetgPlayer->UpdateFrame();
   if (ZetgMonster) ZetgMonster->UpdateFrame();
 
@@ -331,8 +334,13 @@ void TZetBattleScene::StartBattle() {
   {
     const int32_t troopAgi = std::max(ZetgMonster ? ZetgMonster->AverageAgility() : 1, 1);
     const int32_t partyAgi = std::max(ZetgPartyInfo ? ZetgPartyInfo->AverageAgility() : 1, 1);
-    const double ratio = static_cast<double>(troopAgi) / static_cast<double>(partyAgi) * 100.0;
-    const int64_t r = static_cast<int64_t>(std::nearbyint(ratio));
+    // troop / party * 100 rounded to the nearest integer, ties to even, in
+    // integers: an exact half such as 57.5 (23 / 40) has no exact binary
+    // fraction and would land just off it.
+    const int64_t numerator = int64_t{troopAgi} * 100;
+    int64_t r = numerator / partyAgi;
+    const int64_t twiceRemainder = 2 * (numerator % partyAgi);
+    if (twiceRemainder > partyAgi || (twiceRemainder == partyAgi && r % 2 != 0)) ++r;
     EscapeChance = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(100, 150 - r)));
   }
   ShowWithTransition(ZetgSystem ? ZetgSystem->BattleStartShowTransition() : kTransitionNone);
@@ -1080,6 +1088,9 @@ void TZetBattleScene::Draw() {
 
   // The screen's weather, in the screen's tint and flash.
   if (ZetgScreen) ZetgScreen->DrawWeather(board);
+  // Pictures, as on the map: over the battlers, their animations and the
+  // weather, under the windows.
+  if (ZetgPicture) ZetgPicture->DrawAll(board);
 
   // Windows.
   StatusWindow.Paint();

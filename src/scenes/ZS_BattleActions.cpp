@@ -136,6 +136,7 @@ bool TZetBattleScene::ExecuteAction(TZetgUnitItem& b) {
 
   b.ActionPhase = 0;
   b.SilentSkill = 0;
+  b.SkillFromItem = 0;
   switch (action.Kind) {
     case TZetgUnitActItem::kBasic: ExecuteBasicAction(b); break;
     case TZetgUnitActItem::kSkill: UseSkill(b); break;
@@ -264,14 +265,17 @@ void TZetBattleScene::PrepareAttackPose(TZetgUnitItem& b) {
     }
     if (move > 2 && skill->Scope != 0) move = 0;
   } else {
-    int32_t weaponId = hero.EquipmentAt(0);
-    if (weaponId <= 0) {
-      const int32_t second = hero.EquipmentAt(1);
-      const TZetItemItem* item = second > 0 ? ZetItem->Find(second) : nullptr;
-      if (item != nullptr && item->IsWeapon()) weaponId = second;
+    // A saved id the item list no longer holds is an empty hand.
+    auto held = [&hero](int32_t slot) -> const TZetItemItem* {
+      const int32_t id = hero.EquipmentAt(slot);
+      return id > 0 && ZetItem != nullptr ? ZetItem->Find(id) : nullptr;
+    };
+    const TZetItemItem* weapon = held(0);
+    if (weapon == nullptr) {
+      const TZetItemItem* second = held(1);
+      if (second != nullptr && second->IsWeapon()) weapon = second;
     }
-    if (weaponId > 0) {
-      const TZetItemItem* weapon = TZetItem::GetByID(weaponId);
+    if (weapon != nullptr) {
       if (const TZetCBADataItem* entry = weapon->CBAData.Find(hero.ID)) {
         move = entry->Movement;
         afterImage = entry->AfterImage;
@@ -463,7 +467,7 @@ void TZetBattleScene::BeginSkill(TZetgUnitItem& b, bool announce) {
   if (announce) AnnounceText(skill->Name, 20, 30);
   if (b.IsHero()) return;
 
-  if (b.Action.Kind != TZetgUnitActItem::kItem) b.LoseSp(b.SkillSpCost(skill->ID));
+  if (b.SkillFromItem == 0) b.LoseSp(b.SkillSpCost(skill->ID));
   ApplySkill(b);
 }
 
@@ -727,6 +731,7 @@ void TZetBattleScene::UseItem(TZetgUnitItem& b) {
   if ((item->Kind >= TZetItemItem::kWeapon && item->Kind <= TZetItemItem::kAccessory) ||
       item->Kind == TZetItemItem::kSkillItem) {
     b.Action.SkillId = item->SkillID;
+    b.SkillFromItem = 1;
     if (item->SkillAnnounce != 0)
       UseSkill(b);
     else

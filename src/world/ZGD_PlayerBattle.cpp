@@ -210,6 +210,9 @@ void TZetgPlayerItem::SetPoseAnimation(int32_t animationId, bool mirrored) {
     PoseAnimationPose = Pose;
     PoseAnimationId = -1;
   }
+  // The facing may have changed within the same pose (the heroes turn once
+  // the opening messages are over).
+  graphic.SetMirror(mirrored);
   if (animationId == PoseAnimationId) return;
   PoseAnimationId = animationId;
   PoseAnimationFrame = 0;
@@ -397,7 +400,9 @@ void TZetgPlayerItem::StrikeHit() {
 }
 
 void TZetgPlayerItem::SkillHit() {
-  if (Action.Kind != TZetgUnitActItem::kItem) {
+  // The action's kind is already spent (none) here: where the skill came
+  // from is kept apart for this.
+  if (SkillFromItem == 0) {
     const int32_t cost = SkillSpCost(Action.SkillId);
     if (cost > 0) LoseSp(cost);
   }
@@ -695,12 +700,17 @@ void TZetgPlayerItem::DrawBattler(TGlimmerBoard& board) {
   const int32_t drawX = look.ShakeX + X + ShakeOffset;
   const int32_t drawY = look.ShakeY + Y + ShakeOffset2;
   const int32_t row = std::clamp(PoseRow(), 0, kPoseRows - 1);
-  const int32_t flashLevel = static_cast<int32_t>(std::lround(FlashLevel));
+  // Halves round to even, as for the monsters.
+  const int32_t flashLevel = static_cast<int32_t>(std::nearbyint(FlashLevel));
   const TZetAnimation2Item* set = AnimationSet();
   const TZetBattleMyCharacterItem* pose = set != nullptr ? set->Poses.ItemByIndex(row) : nullptr;
 
-  auto tint = [&](TGlimmerSheet& sheet) {
+  // The body takes the hero's flash and the screen's tone; the weapon only the hero's flash.
+  auto flash = [&](TGlimmerSheet& sheet) {
     sheet.OwnColor.SetFlash(FlashRed, FlashGreen, FlashBlue, flashLevel, true);
+  };
+  auto tint = [&](TGlimmerSheet& sheet) {
+    flash(sheet);
     sheet.ScreenColor.SetAll(look.TintRed, look.TintGreen, look.TintBlue, look.TintSaturation, look.FlashRed,
                              look.FlashGreen, look.FlashBlue, look.FlashLevel, true);
   };
@@ -749,7 +759,7 @@ void TZetgPlayerItem::DrawBattler(TGlimmerBoard& board) {
     TGlimmerSheet& sheet = hand0 ? (Facing == 0 ? s.WeaponSheetA : s.WeaponSheetAMirrored)
                                  : (Facing == 0 ? s.WeaponSheetB : s.WeaponSheetBMirrored);
     auto drawWeapon = [&]() {
-      tint(sheet);
+      flash(sheet);
       board.Draw(drawX - 32, drawY - 32, sheet, TRect{AnimCell * kWeaponCell, 0, AnimCell * kWeaponCell + kWeaponCell, kWeaponCell});
     };
     const bool weaponInFront = (Pose == kPoseStrikeB && Facing == 0) || (Pose == kPoseStrikeA && Facing == 1);

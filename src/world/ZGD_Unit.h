@@ -223,7 +223,11 @@ class TZetgUnitItem : public TCatalogItem {
   int32_t QueueState = 0;
   int32_t ClassOverride = -1;
   uint8_t ReturnPose = 0;
-  uint8_t SilentSkill = 0;  // a skill used through an item without its announcement: no SP paid
+  uint8_t SilentSkill = 0;  // a skill used through an item without its announcement (its pose shows row 0)
+  // The action's skill is cast through an item or a piece of equipment, so it
+  // costs no SP; kept until the battle sprite has applied the skill, after
+  // the action itself is spent.
+  uint8_t SkillFromItem = 0;
   std::array<int32_t, kTopStateCount> TopStates{};
 
  protected:

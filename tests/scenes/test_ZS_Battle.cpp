@@ -1,7 +1,9 @@
 // The battle scene on the headless platform: the time gauges and the ready
 // queue, wait mode, the escape chance, the ends a battle reaches by itself
-// (empty party, a party that cannot act, a battle timer) and the actor
-// command rows.
+// (empty party, a party that cannot act, a battle timer), the actor
+// command rows, and heroes' actions played through the action queue and
+// their battle sprites (skill items, a weapon gone from the item list, pose
+// animations that turn with the hero).
 #include "scenes/ZS_Battle.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +13,18 @@
 #include <vector>
 
 #include "data/AssertionFailure.h"
+#include "data/ZD_Animation.h"
+#include "data/ZD_BattleMyCharacter.h"
+#include "data/ZD_Item.h"
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
+#include "data/ZD_Skill.h"
 #include "fixtures/Require.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/WindowFixtures.h"
 #include "world/HeroFixtures.h"
 #include "world/ZGD_BattleScripter.h"
+#include "world/ZGD_HeroSprites.h"
 #include "world/ZGD_Monster.h"
 
 namespace kestrel {
@@ -63,6 +70,26 @@ class BattleSceneTest : public ::testing::Test {
   TZetgMonsterItem& Monster(int i) { return ZetgMonster->ItemAt(i); }
   void ZeroGauges() {
     for (int i = 0; i < 2; ++i) Hero(i).Gauge = 0, Monster(i).Gauge = 0;
+  }
+  // Queues the chosen action of the member at `partyIndex` as its command
+  // would, then runs battle frames (no one else's gauge moving) until the
+  // hero stands again; false when it never did.
+  bool ActThroughTheQueue(int32_t partyIndex) {
+    TZetBattleScene& scene = *scene_;
+    ZeroGauges();
+    Hero(partyIndex).Gauge = kFull;
+    scene.ReadyQueue = {partyIndex, -1, -1, -1, -1};
+    scene.QueueActorAction(partyIndex);
+    if (Hero(partyIndex).QueueState != 1 || scene.ActionQueue.empty()) return false;
+    for (int frame = 0; frame < 1000; ++frame) {
+      ZeroGauges();
+      scene.Update();
+      if (ZetgSystem->SceneId != 2) return false;
+      if (scene.ActionQueue.empty() && Hero(partyIndex).QueueState == 0 &&
+          Hero(partyIndex).Pose == TZetgPlayerItem::kPoseStand)
+        return true;
+    }
+    return false;
   }
 
   HeadlessStage stage;
@@ -140,8 +167,10 @@ TEST_F(BattleSceneTest, EscapeChanceComesFromTheAgilityRatio) {
     int32_t troopAgility, partyAgility, chance;
   };
   // 150 - troop / party * 100, rounded half to even, clamped to 0..100.
+  // 23 / 40 and 49 / 40 are exact halves (57.5 and 122.5) that a binary
+  // fraction cannot hold: the tie goes to the even neighbour all the same.
   const Case cases[] = {
-      {100, 50, 0}, {25, 50, 100}, {50, 50, 50}, {60, 50, 30}, {9, 8, 38}, {2, 3, 83},
+      {100, 50, 0}, {25, 50, 100}, {50, 50, 50}, {60, 50, 30}, {9, 8, 38}, {2, 3, 83}, {23, 40, 92}, {49, 40, 28},
   };
   for (const Case& c : cases) {
     for (int id = 1; id <= 2; ++id) {
@@ -584,6 +613,110 @@ TEST_F(BattleSceneTest, CommandsWithoutATargetChoiceQueueTheirTargetKind) {
       EXPECT_EQ(hero.Action.ItemId, 1);
     }
   }
+}
+
+TEST_F(BattleSceneTest, ASkillCastThroughAnItemCostsNoSpWhenTheHerosSpriteAppliesIt) {
+  TZetSkillItem& bolt = world.Skill(1);
+  bolt.Name = "Bolt";
+  bolt.Scope = 0;  // one enemy
+  bolt.Power = 30;
+  bolt.PhysicalRate = 0;
+  bolt.MagicalRate = 0;
+  bolt.Variance = 0;
+  bolt.BattleAnimation = 0;
+  bolt.AffectsHp = true;
+  bolt.SpCost = 5;
+  for (int id = 1; id <= 2; ++id) {
+    TZetItemItem& scroll = world.Item(id);
+    scroll.Name = "Scroll" + std::to_string(id);
+    scroll.Kind = TZetItemItem::kSkillItem;
+    scroll.SkillID = 1;
+    scroll.Uses = 0;  // never used up
+    scroll.SkillAnnounce = id == 2 ? 1 : 0;  // item 2 names its skill instead of itself
+  }
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    int32_t itemId;
+    int32_t spAfter;
+  };
+  const Case cases[] = {
+      {"the skill command", TZetgUnitActItem::kSkill, 0, 15},
+      {"a skill item", TZetgUnitActItem::kItem, 1, 20},
+      {"a skill item that names its skill", TZetgUnitActItem::kItem, 2, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_.reset();
+    Start();
+    ZetgPartyInfo->AddItem(1, 1);
+    ZetgPartyInfo->AddItem(2, 1);
+    TZetgPlayerItem& hero = Hero(0);
+    hero.LearnSkill(1);
+    ASSERT_EQ(hero.Sp, 20);
+    hero.Action.Reset();
+    hero.Action.Kind = c.kind;
+    hero.Action.SkillId = 1;
+    hero.Action.ItemId = c.itemId;
+    hero.Action.TargetKind = 3;
+    hero.Action.TargetIndex = 0;
+    ASSERT_TRUE(ActThroughTheQueue(0)) << "the hero's action never finished";
+    EXPECT_EQ(Monster(0).Hp, 70) << "the skill struck once";
+    EXPECT_EQ(hero.Sp, c.spAfter);
+    EXPECT_EQ(hero.Action.Kind, TZetgUnitActItem::kNone) << "the action is spent all the same";
+  }
+}
+
+TEST_F(BattleSceneTest, AnAttackWithAWeaponGoneFromTheItemListGoesOnAsWithAnEmptyHand) {
+  TZetBattleScene& scene = Start();
+  TZetgPlayerItem& hero = Hero(0);
+  hero.SetEquipmentRaw(0, 99);  // a save's weapon the database no longer holds
+  ASSERT_EQ(ZetItem->Find(99), nullptr);
+  hero.Action.Reset();
+  hero.Action.Kind = TZetgUnitActItem::kBasic;
+  hero.Action.BasicKind = 0;
+  hero.Action.TargetKind = 3;
+  hero.Action.TargetIndex = 0;
+  bool finished = false;
+  EXPECT_NO_THROW(finished = ActThroughTheQueue(0));
+  EXPECT_TRUE(finished) << "the attack never finished";
+  EXPECT_EQ(ZetgSystem->SceneId, 2) << "the battle goes on";
+  EXPECT_EQ(hero.MoveKind, 0) << "no weapon: the hero strikes where it stands";
+  EXPECT_EQ(hero.HomeX, hero.X);
+  EXPECT_EQ(scene.CommandState, TZetBattleScene::kMemberSelect);
+}
+
+// A pose of the hero's set that is a battle animation is drawn mirrored for a
+// hero facing right. In a back attack the heroes turn toward the monsters
+// after the opening messages, and the pose, already drawn facing left, turns
+// with them.
+TEST_F(BattleSceneTest, APoseAnimationTurnsWithTheHerosFacing) {
+  ZetAnimation->Resize(1);
+  ZetAnimation->Find(1)->Frames.Resize(4);
+  ZetAnimation2->Resize(1);
+  TZetAnimation2Item& set = *ZetAnimation2->Find(1);
+  set.Clear();
+  for (int i = 0; i < TZetgPlayerItem::kPoseRows; ++i) {
+    set.Poses.ItemByIndex(i)->UseAnimation = 1;
+    set.Poses.ItemByIndex(i)->AnimationId = 1;
+  }
+  TZetBattleScene& scene = Start(false);
+  scene.Condition = 2;  // back attack: the party stands left of the troop
+  scene.Update();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Hero(i).PoseAnimationId, 1) << "the opening drew member " << i;
+    ASSERT_EQ(Hero(i).Facing, 1) << "member " << i << " looks right, toward the monsters";
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    scene.Update();
+    scene.Draw();
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Hero(i).Sprites()->PoseAnimation.Mirror()) << "member " << i;
+  }
+  // A turn within the same pose turns the drawn animation at once.
+  Hero(0).Facing = 0;
+  scene.Draw();
+  EXPECT_FALSE(Hero(0).Sprites()->PoseAnimation.Mirror());
+  EXPECT_TRUE(Hero(1).Sprites()->PoseAnimation.Mirror());
 }
 
 }  // namespace

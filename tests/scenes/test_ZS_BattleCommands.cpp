@@ -1,10 +1,11 @@
 // The battle event commands inside a running battle scene: troop pages that
 // abort the battle, make the party or the monsters flee, change the backdrop,
 // branch on the last hero command, defeat the monsters and play animations
-// with a wait; the battle command's result cases on the map; and the debug
-// scene opened with F9 in the middle of a battle.
+// with a wait, show a moving picture; the battle command's result cases on
+// the map; and the debug scene opened with F9 in the middle of a battle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "data/ZD_MonGroup.h"
 #include "data/ZD_Switch.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/TileFixtures.h"
+#include "graphics/GlimmerDraw.h"
 #include "graphics/GlimmerPng.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/BattleActionFixtures.h"
@@ -25,6 +28,7 @@
 #include "scenes/ZS_Field.h"
 #include "world/ScripterFixtures.h"
 #include "world/ZGD_BattleScripter.h"
+#include "world/ZGD_Picture.h"
 #include "world/ZGD_Scripter.h"
 
 namespace kestrel {
@@ -274,6 +278,41 @@ TEST_F(BattleCommandTest, ABattleAnimationWithAWaitHoldsThePageWhileItPlays) {
       EXPECT_LT(frames, 2 * kFrames);
     ZetgSystem->SetVariable(1, 0);
   }
+}
+
+// Pictures show over the battle as over the map: a troop page's picture
+// moves and turns with the battle's frames and is drawn over the battlers.
+TEST_F(BattleCommandTest, ATroopPagesPictureMovesTurnsAndIsDrawnInTheBattle) {
+  constexpr uint8_t kPictureIndex = 37;
+  test::ScopedGameFolder game;
+  game.WriteImage("Picture", "Sign", test::MakeIndexedBitmap(16, 16, [](int, int) { return kPictureIndex; }));
+  // Picture 1 at (100, 100) turning 8 steps a frame, then on its way to
+  // (200, 100) over a second (60 frames) without waiting.
+  Page().Script = Script({
+      {11110, 0, {1, 0, 100, 100, 0, 100, 0, 0, 100, 100, 100, 100, 1, 8}, "Sign"},
+      {11120, 0, {1, 0, 200, 100, 0, 100, 0, 0, 100, 100, 100, 100, 1, 8, 10, 0}},
+  });
+  Begin(true);
+  ASSERT_EQ(ZetgSystem->SceneId, 2);
+  TZetgPictureItem& picture = *ZetgPicture->Items(1);
+  ASSERT_EQ(picture.Name, "Sign") << "the battle-start page showed the picture";
+  const int32_t framesLeft = picture.FramesLeft;
+  const double x = picture.CurrentX, angle = picture.Angle;
+  ASSERT_GT(framesLeft, 20);
+
+  constexpr int kFrames = 20;
+  for (int frame = 0; frame < kFrames; ++frame) scene.Update();
+  ASSERT_EQ(ZetgSystem->SceneId, 2);
+  EXPECT_EQ(picture.FramesLeft, framesLeft - kFrames) << "one step of the move a battle frame";
+  EXPECT_NEAR(picture.CurrentX, x + (200 - x) * kFrames / framesLeft, 1e-9);
+  EXPECT_EQ(picture.CurrentY, 100.0);
+  EXPECT_EQ(picture.Angle, angle + 8 * kFrames);
+
+  scene.Draw();
+  const TGlimmerBoard& board = *MainDraw->Board;
+  const int32_t cx = static_cast<int32_t>(std::lround(picture.CurrentX));
+  EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[cx]), kPictureIndex) << "drawn at its new place";
+  EXPECT_NE(test::IndexOfColour(board.ScanLine(100)[100]), kPictureIndex) << "and no longer at its start";
 }
 
 // The battle command on the map starts a real battle through the field

@@ -1,6 +1,6 @@
 // The heroes in battle: home positions, rows, gauges and the sprite
 // sequencer's strikes, driven frame by frame against a recorder of the
-// calls it makes into the battle scene.
+// calls it makes into the battle scene, and the drawing of the heroes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "world/ZGD_HeroSprites.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Player.h"
+#include "world/ZGD_Screen.h"
 
 namespace kestrel {
 namespace {
@@ -404,6 +405,67 @@ TEST_F(PlayerBattleTest, TheBodyIsDrawnCentredFacingEitherWayAndHiddenWhileBlink
   h.BlinkCounter = 5;
   draw();
   EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[100]), -1);
+}
+
+// The body takes the hero's flash and the screen's tone; the weapon drawn
+// from its sheet takes the hero's flash only. Flash levels round halves to even.
+TEST_F(PlayerBattleTest, TheWeaponTakesTheHerosFlashButNotTheScreensTone) {
+  constexpr uint8_t kBody = 11, kWeapon = 201;
+  test::ScopedGameFolder game;
+  game.WriteImage("BattleCharSet", "Poses", test::MakeIndexedBitmap(144, 96, [](int, int) { return kBody; }));
+  game.WriteImage("BattleWeapon", "Blade", test::MakeIndexedBitmap(192, 64, [](int, int) { return kWeapon; }));
+  ZetAnimation2->Resize(1);
+  TZetAnimation2Item& set = *ZetAnimation2->Find(1);
+  set.Clear();
+  for (int i = 0; i < TZetgPlayerItem::kPoseRows; ++i) set.Poses.ItemByIndex(i)->Sheet = "Poses";
+  set.Weapons.ItemByIndex(0)->Sheet = "Blade";
+  hero().SetBattleAnimationSet(1);
+  Weapon(1).WeaponSprite = 0;
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  h.X = 100;
+  h.Y = 100;
+  h.Facing = 0;
+  h.Pose = TZetgPlayerItem::kPoseStrikeA;  // the weapon behind the body
+  h.AnimCell = 0;
+  ZetgScreen->StartTint(0, 100, 100, 100, 0);
+  const TZetgHeroSprites& s = *h.Sprites();
+  const TGlimmerSheet& body = s.PoseSheets[static_cast<size_t>(h.PoseRow())];
+
+  TGlimmerBoard board(320, 240);
+  board.FillRect(TRect{0, 0, 320, 240}, test::kUntouchedColour);
+  h.SetFlash(0, 0, 0, 0, 0);
+  h.DrawBattler(board);
+  EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[72]), kWeapon) << "the weapon in its own colours";
+  EXPECT_NE(test::IndexOfColour(board.ScanLine(100)[100]), kBody) << "the body in the screen's tone";
+  EXPECT_EQ(s.WeaponSheetA.ScreenColor.ToneRed(), 100);
+  EXPECT_EQ(body.ScreenColor.ToneRed(), 0);
+
+  struct Case {
+    double level;
+    int32_t drawn;
+  };
+  for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{0.5, 0}, Case{2.4, 2}, Case{2.6, 3}}) {
+    h.SetFlash(31, 0, 0, c.level, 0);
+    h.DrawBattler(board);
+    EXPECT_EQ(body.OwnColor.FlashLevel(), c.drawn) << c.level;
+    EXPECT_EQ(s.WeaponSheetA.OwnColor.FlashLevel(), c.drawn) << c.level;
+    EXPECT_EQ(s.WeaponSheetA.OwnColor.FlashRed(), 31);
+  }
+}
+
+// A flash that fades over two frames stands at half its level after the
+// first: 5 fades to 2.5, which is drawn as 2.
+TEST_F(PlayerBattleTest, AFadingFlashHalfWayDownIsDrawnRoundedToEven) {
+  ZetgPlayer->PrepareBattle();
+  TZetgPlayerItem& h = hero();
+  h.Pose = TZetgPlayerItem::kPoseStand;
+  h.SetFlash(31, 31, 31, 5, 2);
+  ZetgPlayer->UpdateFrame();
+  ASSERT_EQ(h.FlashLevel, 2.5);
+  TGlimmerBoard board(320, 240);
+  h.DrawBattler(board);
+  EXPECT_EQ(h.Sprites()->PoseSheets[0].OwnColor.FlashLevel(), 2);
 }
 
 TEST_F(PlayerBattleTest, ProjectilesAreKeptForEveryMonsterOfALargeTroop) {
