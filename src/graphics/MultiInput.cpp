@@ -111,10 +111,13 @@ void TMultiInput::MultiInputPoll() {
     return bits;
   };
   live |= buttonsOf(keys.down);
-  // A key that went down and up again between two samples is a press all the same.
-  Accumulated |= buttonsOf(keys.pressed);
+  // A press is a button that was up at the previous sample and has gone down
+  // since: down now, or gone down and up again in between (a tap, seen only
+  // in the record of key-downs). The key-down record may come a sample after
+  // the key state already showed the key down; a button down at the previous
+  // sample has had its press counted, so its late key-down is not a second one.
+  Accumulated |= (live | buttonsOf(keys.pressed)) & ~previous;
   Live = live;
-  Accumulated |= live & ~previous;
 }
 
 void TMultiInput::Update() {

@@ -217,6 +217,7 @@ class SdlDisplay : public Display {
   int joysticksTried_ = -1;  // joystick count at the last attempt to open one
   bool active_ = true;  // until the window manager says otherwise
   std::bitset<vk::kCount> pressedSinceSample_;
+  bool pumped_ = false;  // PollEvent has read the devices in the current pump
   std::string lastError_;
 };
 
@@ -400,8 +401,22 @@ void SdlDisplay::IdleUntil(uint32_t tick) {
 }
 
 bool SdlDisplay::PollEvent(DisplayEvent& event) {
+  // Every waiting event is taken, then the devices are read once more and
+  // what that brought is taken too; only then does the pump end and the
+  // samplers read the key state. SDL_PollEvent would stop at the marker an
+  // idle wait (SDL_WaitEventTimeout) leaves in the queue, so a key-down read
+  // during the wait came one pump after the key state already showed it.
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  for (;;) {
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
+      if (pumped_) {
+        pumped_ = false;
+        return false;
+      }
+      SDL_PumpEvents();
+      pumped_ = true;
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
         event = DisplayEvent{DisplayEvent::Kind::Quit};
@@ -436,7 +451,6 @@ bool SdlDisplay::PollEvent(DisplayEvent& event) {
         break;
     }
   }
-  return false;
 }
 
 bool SdlDisplay::IsKeyDown(int key) {

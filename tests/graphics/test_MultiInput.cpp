@@ -2,6 +2,9 @@
 // repeat, direction, Alt, inactivity and the joystick thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bitset>
+#include <utility>
 #include <vector>
 
 #include "data/ErrorMessage.h"
@@ -61,6 +64,79 @@ TEST_F(MultiInputTest, HeldKeyIsPressedOnceAndHeldUntilReleased) {
   display.Hold(vk::kDown, false);
   Frame();
   EXPECT_EQ(input.Held, 0u);
+}
+
+// A display whose key state runs one sample ahead of its key-down record, as
+// a windowing system may deliver the key-down event after its key state
+// already shows the key down.
+class LateKeyDownDisplay : public platform::HeadlessDisplay {
+ public:
+  platform::KeySample SampleKeys() override {
+    platform::KeySample sample = HeadlessDisplay::SampleKeys();
+    std::swap(sample.pressed, late_);
+    return sample;
+  }
+
+ private:
+  std::bitset<vk::kCount> late_;
+};
+
+// Each press shows as Pressed in exactly one frame, however the key state and
+// the key-down record fall across the samples. One frame here takes a single
+// sample, so a press counted from the state and again from the record would
+// show in two frames.
+TEST(MultiInputLateKeyDown, EachPressCountsOnce) {
+  struct Step {
+    std::vector<int> held;  // keys down at this sample
+    std::vector<int> taps;  // keys pressed and released before it
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> pressedFrames;  // frames whose Pressed has the decision button
+  };
+  const int z = vk::Letter('Z'), space = vk::kSpace;
+  const Case cases[] = {
+      {"held over two samples", {{{z}, {}}, {{z}, {}}, {{}, {}}, {{}, {}}}, {0}},
+      {"held over one sample", {{{z}, {}}, {{}, {}}, {{}, {}}}, {0}},
+      {"tapped between samples", {{{}, {z}}, {{}, {}}, {{}, {}}}, {1}},
+      {"pressed again after a release", {{{z}, {}}, {{z}, {}}, {{}, {}}, {{z}, {}}, {{z}, {}}, {{}, {}}, {{}, {}}},
+       {0, 3}},
+      {"two keys of the button one after the other", {{{z}, {}}, {{z, space}, {}}, {{space}, {}}, {{}, {}}}, {0}},
+      {"tapped while up, then held", {{{}, {z}}, {{z}, {}}, {{z}, {}}, {{}, {}}, {{}, {}}}, {1}},
+  };
+  for (const Case& c : cases) {
+    LateKeyDownDisplay display;
+    TMultiInput input(&display);
+    std::vector<int> pressedFrames;
+    for (size_t frame = 0; frame < c.steps.size(); ++frame) {
+      const Step& step = c.steps[frame];
+      for (int key : {z, space})
+        if (std::find(step.held.begin(), step.held.end(), key) == step.held.end()) display.Hold(key, false);
+      for (int key : step.taps) display.Tap(key);
+      for (int key : step.held) display.Hold(key, true);  // a key already down stays down
+      display.PumpEvents([](const platform::DisplayEvent&) {});
+      input.Update();
+      if (input.Pressed & kDecisionBit) pressedFrames.push_back(static_cast<int>(frame));
+      EXPECT_EQ(input.Pressed & ~kDecisionBit, 0u) << c.name;
+    }
+    EXPECT_EQ(pressedFrames, c.pressedFrames) << c.name;
+  }
+}
+
+TEST(MultiInputLateKeyDown, HeldKeyRepeatsOnItsSchedule) {
+  LateKeyDownDisplay display;
+  TMultiInput input(&display);
+  display.Hold(vk::kSpace, true);
+  std::vector<int> pressedFrames, repeatFrames;
+  for (int frame = 1; frame <= 40; ++frame) {
+    display.PumpEvents([](const platform::DisplayEvent&) {});
+    input.Update();
+    if (input.Pressed) pressedFrames.push_back(frame);
+    if (input.Repeat) repeatFrames.push_back(frame);
+  }
+  EXPECT_EQ(pressedFrames, std::vector<int>{1});
+  EXPECT_EQ(repeatFrames, (std::vector<int>{1, 24, 28, 32, 36, 40}));
 }
 
 TEST_F(MultiInputTest, DefaultKeysOfEachButton) {

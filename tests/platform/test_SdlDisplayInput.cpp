@@ -108,6 +108,35 @@ TEST(SdlDisplayDummy, KeyEventsAreNamedByTheLayout) {
   EXPECT_FALSE(sample.pressed.test(vk::Letter('Y')));
 }
 
+// A key-down that arrives while the frame wait idles must reach the very
+// next pump: SDL's own polling stops at the marker its idle wait left in the
+// queue, which kept such a key-down waiting one pump behind the key state.
+TEST(SdlDisplayDummy, KeyDownQueuedDuringTheIdleWaitReachesTheNextPump) {
+  KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
+  auto display = CreateSdlDisplay();
+  ASSERT_TRUE(display->Open("Kestrel")) << display->LastError();
+  display->PumpEvents([](const DisplayEvent&) {});
+  (void)display->SampleKeys();
+  for (int round = 0; round < 3; ++round) {
+    display->IdleUntil(display->Ticks() + 1000);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_DOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_DOWN;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    std::vector<int> keys;
+    display->PumpEvents([&](const DisplayEvent& event) {
+      if (event.kind == DisplayEvent::Kind::KeyDown) keys.push_back(event.key);
+    });
+    EXPECT_EQ(keys, std::vector<int>{vk::kDown}) << "round " << round;
+    EXPECT_TRUE(display->SampleKeys().pressed.test(vk::kDown)) << "round " << round;
+  }
+  int late = 0;
+  display->PumpEvents([&](const DisplayEvent& event) { late += event.kind == DisplayEvent::Kind::KeyDown; });
+  EXPECT_EQ(late, 0) << "no key-down is left for a later pump";
+}
+
 TEST(SdlDisplayDummy, GameTextTitlesReachTheWindowAsUtf8) {
   KESTREL_REQUIRE(DummyDriver(), "needs SDL_VIDEODRIVER=dummy");
   auto display = CreateSdlDisplay();
