@@ -1,6 +1,7 @@
 // Autotile placement (shapes from the eight neighbours, water corners,
 // masks and wrapping) and the random dungeon generator (anchors, the four
-// layouts, walls, borders and upper-layer decorations).
+// layouts, walls, borders and upper-layer decorations, and one fixed
+// generation of each layout cell for cell).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -388,6 +389,246 @@ TEST(MapEditUtils, TinyMapsAndOffMapAnchorsStayInside) {
         EXPECT_TRUE(IsFloor(map.LowerLayer.GetTile(size.x - 1, size.y - 1))) << "the party's clamped cell";
       }
     }
+  }
+}
+
+// --- Fixed generations
+//
+// One generation per layout, cell for cell, from a fixed sequence of random
+// numbers, with the two passes run as on entering the map (the upper layer,
+// then the lower one, drawing from the same sequence). A model of the rules
+// written apart from this code (not kept in the tree) gives the same grids;
+// the note of each case names the cells that were also worked out by hand.
+
+// Draws from a fixed linear congruential sequence: the same numbers on every
+// platform, whatever the standard library's distributions do.
+class FixedDraws {
+ public:
+  explicit FixedDraws(uint32_t seed) : state_(seed) { SetRandomSource(&FixedDraws::Draw, this); }
+  ~FixedDraws() { SetRandomSource(nullptr, nullptr); }
+  FixedDraws(const FixedDraws&) = delete;
+  FixedDraws& operator=(const FixedDraws&) = delete;
+
+ private:
+  static int32_t Draw(int32_t n, void* context) {
+    uint32_t& s = static_cast<FixedDraws*>(context)->state_;
+    s = s * 1103515245u + 12345u;
+    return static_cast<int32_t>((s >> 8) % static_cast<uint32_t>(n));
+  }
+  uint32_t state_;
+};
+
+// Plain (non-autotile) generator tiles, so that each cell reads as one
+// character: rock '#', wall face '=', upper wall face '^', floor '.', floor
+// variants ',' and ':'; upper objects 1, 2 and 3 are 'a'..'d', 'e'..'h' and
+// 'i'..'l' (upper-left, upper-right, lower-left, lower-right), the empty
+// upper tile ' '.
+constexpr uint16_t kFirstObjectTile = 10001;
+
+std::array<uint16_t, 18> PlainLowerTiles() {
+  std::array<uint16_t, 18> t{};
+  for (size_t i = 0; i < 6; ++i) t[i] = static_cast<uint16_t>(5000 + i);
+  return t;
+}
+
+std::array<uint16_t, 18> PlainUpperTiles() {
+  std::array<uint16_t, 18> t{};
+  for (size_t i = 6; i < 18; ++i) t[i] = static_cast<uint16_t>(kFirstObjectTile + (i - 6));
+  return t;
+}
+
+std::vector<std::string> Rows(const TZetMapLayer& layer) {
+  static const char kLower[] = "#=^.,:";
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < layer.Height(); ++y) {
+    std::string row;
+    for (int32_t x = 0; x < layer.Width(); ++x) {
+      const int32_t tile = layer.GetTile(x, y);
+      char c = '?';
+      if (tile >= 5000 && tile < 5006) c = kLower[tile - 5000];
+      if (tile == TZetMap::kUpperDefaultTile) c = ' ';
+      if (tile >= kFirstObjectTile && tile < kFirstObjectTile + 12) {
+        c = static_cast<char>('a' + (tile - kFirstObjectTile));
+      }
+      row += c;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct FixedGeneration {
+  const char* what;
+  uint32_t seed;
+  int32_t mode, width, height;
+  int32_t passageWidth, roomWidth, roomHeight;
+  bool solidBorder, tallWalls, floorVariant1, floorVariant2, upperObjects;
+  std::vector<Cell> events;
+  Cell ship;  // the ship's start on this map; x < 0: none
+  Cell party;
+  std::vector<std::string> upper;  // empty: the upper layer stays empty
+  std::vector<std::string> lower;
+};
+
+TEST(MapEditUtils, FixedGenerationsOfEveryLayout) {
+  const FixedGeneration cases[] = {
+      // Anchors (1,6) (12,2) (3,7) (3,9) (3,9) (4,2): the event on column 0
+      // is anchored at (1,6), the ship's start at (12,2), the party at (3,9)
+      // and a random one on it again. By hand: the first passage (1,6) ->
+      // (12,2) runs along row 6 and draws 15 at (2,6), (3,6) and (10,6); the
+      // last of them is the branch point, so the second passage starts at
+      // (10,6) and opens (10,7) on its way down. (4,4), (4,5), (5,4), (5,5),
+      // (11,4) and (11,5) are floor as two rock cells between floors; (6..10,5)
+      // are wall faces and (6..10,4) upper faces, with rock at row 3 above
+      // them; (1..2,4) and (1..2,3) the same over the event's anchor; row 0
+      // has only plain faces over row 1. Floor draws: row 1 gives 0 14 3 and 12 11 3 (variant
+      // 1 at (5,1) and (13,1)), (2,5) draws 4 (variant 2).
+      {"passages", 94, 0, 16, 12, 0, 4, 2, true, true, true, true, false, {{0, 6}}, {12, 2}, {3, 9},
+       {},
+       {"###===#####===##",
+        "###..,#####..,##",
+        "###..,#####...##",
+        "#^^.:.#####...##",
+        "#==...^^^^^.:###",
+        "#.:...=====..###",
+        "#.:,,.:,:..,.###",
+        "#.,.....:..#####",
+        "##,..###########",
+        "##,..###########",
+        "##,..###########",
+        "################"}},
+      // Anchors (11,1) (18,4) (14,3) (18,3) (2,7) (1,4); the event on row 0
+      // is anchored at (11,1). By hand: the first path runs along row 1 and
+      // down column 18 to (18,3), so the path from anchor 3 meets that mark on
+      // its first cell and cuts a room there first (draws 0 0 0 0: columns
+      // 16..19, the right edge min(20, 19), rows 2..4). The room around
+      // (11,1) draws 1 1 0 1: columns 8..13, rows 0..3; without a solid
+      // border row 0 keeps it, and (7,0) is a wall face over (7,1), which
+      // widening took from (8,1) (row 0 itself is not widened). The room
+      // around (18,4) draws 0 1 0 1: columns 16..19, rows 2..6, and widening
+      // adds (15,6). Row 0's floor draws 11 14 2 7 8 2 give variant 1 at
+      // (10,0) and (13,0); (3,1) draws 4 and stays floor (variant 2 is off).
+      {"caves", 32, 1, 20, 10, 1, 5, 2, false, false, true, false, false, {{11, 0}}, {-1, -1}, {2, 7},
+       {},
+       {"#===###=..,..,======",
+        "=,..===.....,.......",
+        "......,,...,.....,..",
+        "......,......,.....,",
+        ",.....#####..,.,....",
+        "..,...#####..,...,..",
+        "...,..#########.....",
+        "......##############",
+        "....,,##############",
+        ",.....##############"}},
+      // Tall walls, passage width 0: vertical step 8. By hand: the walker from
+      // (1,9) draws 7 (its heading, right: (1..4,9)), 0 (up: (5,9) to (5,2),
+      // eight cells), then 2, a reversal turned clockwise to left, which ends
+      // on painted (5,1); the walker from (13,9) draws 4 (left: (13..10,9))
+      // then 1, a reversal turned to down: (9,9) to (9,13) until the ring.
+      // The walker from (1,13) draws 3 on its first move and ends. Without a
+      // solid border the anchor (1,4) opens (0,3..5), under a wall face and an
+      // upper face at (0,2) and (0,1). The first passage (5,5) -> (1,4) is of
+      // shape H and its last horizontal cell (5,4) became the branch point.
+      {"maze, tall walls", 22, 2, 17, 15, 0, 4, 2, false, true, false, true, false, {}, {-1, -1}, {5, 5},
+       {},
+       {"#=============###",
+        "^.............###",
+        "=.......#########",
+        "........#^^^#####",
+        "........^===#####",
+        "........=:..#####",
+        "##.....:....#####",
+        "#^....###...^^###",
+        "#=...:###...==###",
+        "#.....###.....###",
+        "#####.###.###.###",
+        "#####.###.###.###",
+        "#####.###.###.###",
+        "#####.###.###.###",
+        "#################"}},
+      // Passage width 1 without tall walls: vertical step 5. By hand: the
+      // walker from (1,9) draws 6 (up: (1,9) to (1,5), five cells) then 3
+      // (left: (1,4), then the ring); widening takes (1,3) from (1,4) and
+      // (1,2) is the one-cell gap under row 1's floor. The walker from (13,6)
+      // runs left to (10,6), down (9,6..10), right (9..12,11) and up
+      // (13,11..7); widening copies that column to column 12 but not further:
+      // (11,7) and (11,8) stay rock, each pass reading the cells as they were.
+      // Without a solid border the anchor (13,2) opens (14,1..3), while column
+      // 0 stays rock: widening never writes it.
+      {"maze, passage width", 2, 2, 15, 13, 1, 4, 2, false, false, false, false, false, {}, {-1, -1}, {6, 6},
+       {},
+       {"#==============",
+        "#..............",
+        "#.##...........",
+        "#.##.....###...",
+        "#.##.....===..#",
+        "#.##..........#",
+        "#.##..........#",
+        "#.##......##..#",
+        "#.##...#..##..#",
+        "#.##...#..==..#",
+        "####...#......#",
+        "########......#",
+        "###############"}},
+      // Upper anchors (2,3) (8,3) (3,2) (8,3) (11,5). By hand: object 1's
+      // draw sets the flag at (6,1) and object 2's at (10,1), and both blocks
+      // are free; at (1,3) object 1's draw sets it again, but the block would
+      // take (2,3), an anchor, so the flag is cleared and nothing is laid
+      // until object 3's draw sets it at (9,4). Lower: floor from row 1 (wall
+      // height 1), the border taken back; row 1's floor draws 12 3 2 1 2 1 10
+      // 2 3 0 3 1 give ". , , , , , . , , . , ,".
+      {"open floor", 16, 3, 14, 9, 0, 4, 2, true, false, true, true, true, {}, {-1, -1}, {2, 3},
+       {"              ",
+        "      ab  ef  ",
+        "      cd  gh  ",
+        "              ",
+        "         ij   ",
+        "         kl   ",
+        "              ",
+        "              ",
+        "              "},
+       {"#============#",
+        "#.,,,,,.,,.,,#",
+        "#..........,.#",
+        "#.,.,..,.,.,:#",
+        "#....:.......#",
+        "#..:....,....#",
+        "#:.:...,..:.,#",
+        "#.......:,..,#",
+        "##############"}},
+  };
+  for (const FixedGeneration& c : cases) {
+    SCOPED_TRACE(c.what);
+    TZetMap map(5);
+    map.PassageWidth = c.passageWidth;
+    map.RoomWidth = c.roomWidth;
+    map.RoomHeight = c.roomHeight;
+    map.SolidBorder = c.solidBorder;
+    map.TallWalls = c.tallWalls;
+    map.FloorVariant1 = c.floorVariant1;
+    map.FloorVariant2 = c.floorVariant2;
+    map.UpperObject2 = c.upperObjects;
+    map.UpperObject3 = c.upperObjects;
+    map.LowerLayer.Resize(c.width, c.height);
+    map.UpperLayer.Resize(c.width, c.height);
+    for (const Cell& e : c.events) {
+      TZetEventItem* event = map.Events.Append();
+      event->X = e.x;
+      event->Y = e.y;
+    }
+    TZetMapTree tree;
+    if (c.ship.x >= 0) {
+      tree.StartPositions.ShipMapId = 5;
+      tree.StartPositions.ShipX = c.ship.x;
+      tree.StartPositions.ShipY = c.ship.y;
+    }
+    FixedDraws draws(c.seed);
+    map.UpperLayer.GenerateDungeon(true, c.mode, PlainUpperTiles(), &tree, &map.Events, c.party.x, c.party.y);
+    map.LowerLayer.GenerateDungeon(false, c.mode, PlainLowerTiles(), &tree, &map.Events, c.party.x, c.party.y);
+    const std::vector<std::string> emptyUpper(static_cast<size_t>(c.height),
+                                              std::string(static_cast<size_t>(c.width), ' '));
+    EXPECT_EQ(Rows(map.UpperLayer), c.upper.empty() ? emptyUpper : c.upper);
+    EXPECT_EQ(Rows(map.LowerLayer), c.lower);
   }
 }
 

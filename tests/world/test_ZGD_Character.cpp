@@ -1,18 +1,23 @@
 // Walking characters: step timing and screen positions, blocked and diagonal
 // moves, collisions with other characters, jumps, forced routes with their
-// save form, route commands, the flash, and drawing onto the board.
+// save form, route commands, a frame-by-frame table of the animation types
+// and route commands on live events, the flash, and drawing onto the board.
 #include "world/ZGD_Character.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "data/ErrorMessage.h"
 #include "fixtures/ChunkBuilder.h"
 #include "fixtures/TileFixtures.h"
 #include "world/CharacterFixtures.h"
+#include "world/RandomFixtures.h"
+#include "world/ScripterFixtures.h"
 
 namespace kestrel {
 namespace {
@@ -372,6 +377,307 @@ TEST(CharacterRoutes, CommandsChangeSettingsWithinTheirBounds) {
   EXPECT_THROW(c.ForceMoveRoute(broken, sizeof broken, 3, true, false), EReadError);
   EXPECT_FALSE(c.RouteForced);
   EXPECT_EQ(c.Frequency(), 1);
+}
+
+// --- Animation types and route commands, frame by frame
+//
+// A live event walks its page's route as on the field: every frame each
+// character of the map is updated once, then the map interpreter runs. The
+// expected states were worked out from the rules, frame by frame. At speed 3
+// a step takes 16 frames (16 a frame), the walking pattern moves every 8
+// frames while stepping and every 10 while standing, and a spin turns every
+// 12 frames; at frequency 8 route commands wait nothing (a page route starts
+// with half the wait). A standing character of types 0 and 2 on pattern 1
+// or 3 stops counting at 7 (the stepping interval less one).
+
+struct RouteState {
+  int frame;  // after this many frames
+  int32_t x, y, stepProgress;
+  int facing, pattern, animCount;
+};
+
+struct RouteCase {
+  const char* what;
+  uint8_t animationType;
+  int32_t speed, frequency;
+  uint8_t direction;
+  std::vector<TZetMoveRouteItem> route;
+  std::vector<RouteState> states;
+  bool skipIfBlocked = false;
+  std::vector<int32_t> draws = {};   // answers to the random draws
+  std::vector<int32_t> ranges = {};  // the draws expected, by range
+  int32_t pagePattern = 1;
+  std::function<void(testing::ScripterWorld&)> setup = {};
+  std::function<void(testing::ScripterWorld&, TZetgEventItem&)> check = {};
+};
+
+TZetMoveRouteItem Code(int32_t code) {
+  TZetMoveRouteItem item;
+  item.Code = code;
+  return item;
+}
+
+std::vector<TZetMoveRouteItem> Codes(std::initializer_list<int32_t> codes) {
+  std::vector<TZetMoveRouteItem> items;
+  for (int32_t code : codes) items.push_back(Code(code));
+  return items;
+}
+
+// A page on the hero's level showing a sheet, at frequency 8; it stands
+// still unless given a movement.
+void StandingPage(TZetEventPageItem& page) {
+  page.SpriteName = "Hero";
+  page.Layer = 1;
+  page.Frequency = 8;
+}
+
+// One frame of the field: every map character updated once, then the map interpreter.
+void FieldFrame(testing::ScripterWorld& world) {
+  for (int i = 0; TZetgCharacter* c = ZetgMap->CharacterAt(i); ++i) c->UpdatedThisFrame = false;
+  for (int i = 0; TZetgCharacter* c = ZetgMap->CharacterAt(i); ++i) c->Update();
+  world.scripter.Update();
+}
+
+TEST(CharacterRoutes, AnimationTypesAndRouteCommandsFrameByFrame) {
+  using testing::ScripterWorld;
+  test::ScopedGameFolder game;
+  for (const char* sheet : {"Hero", "Ghost"}) {
+    game.WriteImage("CharSet", sheet, test::MakeIndexedBitmap(288, 256, [](int, int) { return uint8_t{1}; }));
+  }
+  constexpr int kUp = TZetgCharacter::kUp, kRight = TZetgCharacter::kRight;
+  constexpr int kDown = TZetgCharacter::kDown, kLeft = TZetgCharacter::kLeft;
+  TZetMoveRouteItem switchOff = Code(33);
+  switchOff.SwitchId = 5;
+  TZetMoveRouteItem graphic = Code(34);
+  graphic.GraphicName = "Ghost";
+  graphic.GraphicIndex = 3;
+  TZetMoveRouteItem sound = Code(35);
+  sound.SoundName = "Bell";
+  sound.SoundVolume = 80;
+  sound.SoundTempo = 120;
+  sound.SoundBalance = 30;
+
+  const RouteCase cases[] = {
+      // Pattern 1 -> 2 at frame 8 and -> 3 at 16 (the step's end), 0 at 24,
+      // 1 at 32; standing on pattern 1 the count stops at 7.
+      {"type 0 walks two steps and rests", 0, 3, 8, kDown, Codes({1, 1}),
+       {{8, 6, 5, 128, kRight, 2, 0},
+        {16, 6, 5, 0, kRight, 3, 0},
+        {20, 7, 5, 192, kRight, 3, 4},
+        {32, 7, 5, 0, kRight, 1, 0},
+        {50, 7, 5, 0, kRight, 1, 7}}},
+      // Speed 4: 8 frames a step, pattern every 6 stepping, 8 standing. The
+      // step ends on pattern 2, which keeps counting while standing (3..8)
+      // and turns to 3 at frame 14; then the count stops at 5.
+      {"type 0 at speed 4 stops on an even pattern", 0, 4, 8, kDown, Codes({1}),
+       {{6, 6, 5, 64, kRight, 2, 0},
+        {8, 6, 5, 0, kRight, 2, 2},
+        {13, 6, 5, 0, kRight, 2, 7},
+        {14, 6, 5, 0, kRight, 3, 0},
+        {30, 6, 5, 0, kRight, 3, 5}}},
+      // Type 1 keeps stepping in place while standing: every 10 frames.
+      {"type 1 steps in place", 1, 3, 8, kDown, Codes({1}),
+       {{16, 6, 5, 0, kRight, 3, 0},
+        {25, 6, 5, 0, kRight, 3, 9},
+        {26, 6, 5, 0, kRight, 0, 0},
+        {40, 6, 5, 0, kRight, 1, 4}}},
+      // Type 2 walks without turning; a facing command still turns it (code
+      // 17 from down: right).
+      {"type 2 keeps its facing, code 17 turns it", 2, 3, 8, kDown, Codes({1, 17}),
+       {{16, 6, 5, 0, kDown, 3, 0},
+        {17, 6, 5, 0, kRight, 3, 1},
+        {30, 6, 5, 0, kRight, 3, 7}}},
+      // Type 3: fixed facing, steps in place; code 18 from left: right.
+      {"type 3 keeps its facing, code 18 turns it", 3, 3, 8, kLeft, Codes({1, 18}),
+       {{16, 6, 5, 0, kLeft, 3, 0},
+        {17, 6, 5, 0, kRight, 3, 1},
+        {26, 6, 5, 0, kRight, 0, 0}}},
+      // Type 4 keeps the page's pattern and facing.
+      {"type 4 keeps one pattern", 4, 3, 8, kDown, Codes({1, 1}),
+       {{8, 6, 5, 128, kDown, 0, 0},
+        {32, 7, 5, 0, kDown, 0, 0}},
+       false, {}, {}, 0},
+      // Type 5 turns clockwise every 12 frames, also while walking, and a
+      // step does not turn it.
+      {"type 5 spins clockwise", 5, 3, 8, kDown, Codes({1}),
+       {{11, 6, 5, 80, kDown, 2, 11},
+        {12, 6, 5, 64, kLeft, 2, 0},
+        {24, 6, 5, 0, kUp, 2, 0},
+        {36, 6, 5, 0, kRight, 2, 0}},
+       false, {}, {}, 2},
+      // Code 8: draw 2 is left, draw 3 down.
+      {"code 8 moves at random", 0, 3, 8, kDown, Codes({8, 8}),
+       {{16, 4, 5, 0, kLeft, 3, 0},
+        {32, 4, 6, 0, kDown, 1, 0}},
+       false, {2, 3}, {4, 4}},
+      // Frequency 6: facing commands wait 8 div 2 = 4 frames, so they run at
+      // frames 5, 9, 13, 17, 21 and 25. From down: 17 left turn -> right, 18
+      // -> left, 19 with draw 1 (right turn) -> up, 20 with draw 3 -> down,
+      // 21 toward the party at (9,6) -> right, 22 away from it -> left.
+      {"facing commands 17 to 22", 0, 3, 6, kDown, Codes({17, 18, 19, 20, 21, 22}),
+       {{4, 5, 5, 0, kDown, 1, 4},
+        {5, 5, 5, 0, kRight, 1, 5},
+        {8, 5, 5, 0, kRight, 1, 7},
+        {9, 5, 5, 0, kLeft, 1, 7},
+        {13, 5, 5, 0, kUp, 1, 7},
+        {17, 5, 5, 0, kDown, 1, 7},
+        {21, 5, 5, 0, kRight, 1, 7},
+        {25, 5, 5, 0, kLeft, 1, 7}},
+       false, {1, 3}, {2, 4}, 1, [](ScripterWorld& w) { w.party.walker.SetPosition(1, 9, 6); }},
+      // Code 23 at frequency 8 waits 0 div 2 + 20 frames from its own frame:
+      // the second wait runs at frame 21, the step starts at frame 41, whose
+      // stepping count (7 + 1) turns the pattern at once.
+      {"code 23 waits twenty frames more", 0, 3, 8, kDown, Codes({23, 23, 1}),
+       {{20, 5, 5, 0, kDown, 1, 7},
+        {21, 5, 5, 0, kDown, 1, 7},
+        {40, 5, 5, 0, kDown, 1, 7},
+        {41, 6, 5, 240, kRight, 2, 0}}},
+      // Speed 2 -> 1 (and no lower), frequency 8 -> 7: steps of 64 frames at 4
+      // a frame, pattern every 12; then a wait of 4 frames standing (the even
+      // pattern counts on) before the second step.
+      {"codes 29 and 31 slow it down", 0, 2, 8, kDown, Codes({29, 29, 31, 1, 1}),
+       {{12, 6, 5, 208, kRight, 2, 0},
+        {64, 6, 5, 0, kRight, 2, 4},
+        {68, 6, 5, 0, kRight, 2, 8},
+        {69, 7, 5, 252, kRight, 2, 9}},
+       false, {}, {}, 1, {},
+       [](ScripterWorld&, TZetgEventItem& e) {
+         EXPECT_EQ(e.Speed(), 1);
+         EXPECT_EQ(e.Frequency(), 7);
+       }},
+      // Page 2 needs switch 5; code 33 turns it off, page 1 (facing up, route:
+      // left) replaces it and this frame's run ends; page 1's route moves the
+      // next frame.
+      {"code 33 switches the page", 0, 3, 8, kDown, {switchOff, Code(1)},
+       {{1, 5, 5, 0, kUp, 1, 1},
+        {2, 4, 5, 240, kLeft, 1, 2}},
+       false, {}, {}, 1,
+       [](ScripterWorld& w) {
+         TZetEventItem& event = w.Current(1);
+         event.Pages.Resize(2);
+         TZetEventPageItem& first = *event.Pages.Find(1);
+         StandingPage(first);
+         first.Direction = kUp;
+         first.MoveKind = 6;
+         first.Route.AddCommand(Code(3));
+         first.Route.Repeat = false;
+         TZetEventPageItem& second = *event.Pages.Find(2);
+         second.Condition.Flags = TZetEventCondition::kSwitchA;
+         second.Condition.SwitchA = 5;
+         w.system.SetSwitch(5, 1);
+       },
+       [](ScripterWorld& w, TZetgEventItem& e) {
+         EXPECT_EQ(w.system.GetSwitch(5), 0);
+         EXPECT_EQ(e.PageId(), 1);
+       }},
+      {"codes 34 and 35 change the graphic and play a sound", 0, 3, 8, kDown, {graphic, sound},
+       {{1, 5, 5, 0, kDown, 1, 1}},
+       false, {}, {}, 1, {},
+       [](ScripterWorld& w, TZetgEventItem& e) {
+         EXPECT_EQ(e.SpriteName, "Ghost");
+         EXPECT_EQ(e.SpriteIndex, 3);
+         ASSERT_EQ(w.audio.calls.size(), 1u);
+         EXPECT_EQ(w.audio.calls[0].substr(0, 6), "sound ");
+         EXPECT_EQ(w.audio.calls[0].substr(w.audio.calls[0].size() - 10), " 80 120 30");
+       }},
+      // Through (36) it passes to (6,5); through off (37) an event on (7,5) on
+      // the same level blocks it, and the route waits on the step.
+      {"code 37 ends passing through", 0, 3, 8, kDown, Codes({36, 1, 37, 1}),
+       {{16, 6, 5, 0, kRight, 3, 0},
+        {17, 6, 5, 0, kRight, 3, 1},
+        {40, 6, 5, 0, kRight, 3, 7}},
+       false, {}, {}, 1,
+       [](ScripterWorld& w) {
+         w.AddEvent(2, 7, 5);
+         StandingPage(w.Page(2, 1));
+         w.AddEvent(3, 6, 5);  // passed through on the first step
+         StandingPage(w.Page(3, 1));
+       },
+       [](ScripterWorld&, TZetgEventItem& e) {
+         EXPECT_FALSE(e.Through);
+         EXPECT_FALSE(e.RouteThrough);
+         EXPECT_EQ(e.PageRouteIndex, 3);
+       }},
+      // Two events always collide when either forbids overlapping, whatever
+      // their levels: the step right is skipped (facing given back) and the
+      // step left passes an event below the hero in the same frame.
+      {"an event that forbids overlapping blocks on any level", 0, 3, 8, kDown, Codes({1, 3}),
+       {{1, 4, 5, 240, kLeft, 1, 1}},
+       true, {}, {}, 1,
+       [](ScripterWorld& w) {
+         w.AddEvent(2, 6, 5);
+         StandingPage(w.Page(2, 1));
+         w.Page(2, 1).Layer = 0;
+         w.Page(2, 1).ForbidOverlap = 1;
+         w.AddEvent(3, 4, 5);
+         StandingPage(w.Page(3, 1));
+         w.Page(3, 1).Layer = 0;
+       }},
+      // Code 38 holds pattern 1 through the first step; after 39 the second
+      // step animates again.
+      {"codes 38 and 39 stop and resume the animation", 0, 3, 8, kDown, Codes({38, 1, 39, 1}),
+       {{8, 6, 5, 128, kRight, 1, 0},
+        {16, 6, 5, 0, kRight, 1, 0},
+        {24, 7, 5, 128, kRight, 2, 0},
+        {32, 7, 5, 0, kRight, 3, 0}}},
+      // Started by the party (facing it, up) while scripts let others move:
+      // locked, the event counts its standing frames only to 1. Its script
+      // waits 30 frames and ends in frame 31, giving the facing back (down);
+      // the route (frequency 3: a first wait of 32) then needs 32 frames more.
+      {"a locked event counts no standing frames", 0, 3, 3, kDown, Codes({1}),
+       {{30, 5, 5, 0, kUp, 1, 7},
+        {40, 5, 5, 0, kDown, 1, 7},
+        {62, 5, 5, 0, kDown, 1, 7},
+        {63, 6, 5, 240, kRight, 2, 0}},
+       false, {}, {}, 1,
+       [](ScripterWorld& w) {
+         w.system.MoveDuringScripts = true;
+         w.Page(1, 1).Script = testing::Script({{11410, 0, {5}}});
+       }},
+  };
+
+  for (const RouteCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScripterWorld world;
+    world.AddEvent(1, 5, 5);
+    if (k.setup) k.setup(world);
+    TZetEventItem& event = world.Current(1);
+    TZetEventPageItem& page = *event.Pages.Find(event.Pages.Count());
+    StandingPage(page);
+    page.AnimationType = k.animationType;
+    page.Speed = k.speed;
+    page.Frequency = k.frequency;
+    page.Direction = k.direction;
+    page.Pattern = k.pagePattern;
+    page.MoveKind = 6;
+    for (const TZetMoveRouteItem& item : k.route) page.Route.AddCommand(item);
+    page.Route.Repeat = false;
+    page.Route.SkipIfBlocked = k.skipIfBlocked;
+    testing::ScriptedRandom random;
+    random.answers.assign(k.draws.begin(), k.draws.end());
+    world.EnterMap();
+    TZetgEventItem& live = world.Live(1);
+    // An event given a script is started by the party before the first frame.
+    if (page.Script.Count() > 1) live.Start();
+
+    int frame = 0;
+    for (const RouteState& s : k.states) {
+      while (frame < s.frame) {
+        FieldFrame(world);
+        ++frame;
+      }
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      EXPECT_EQ(live.X(), s.x);
+      EXPECT_EQ(live.Y(), s.y);
+      EXPECT_EQ(live.StepProgress, s.stepProgress);
+      EXPECT_EQ(live.Facing, s.facing);
+      EXPECT_EQ(live.Pattern, s.pattern);
+      EXPECT_EQ(live.AnimCount, s.animCount);
+    }
+    EXPECT_EQ(random.ranges, k.ranges);
+    EXPECT_TRUE(random.answers.empty());
+    if (k.check) k.check(world, live);
+  }
 }
 
 TEST(CharacterFlash, FlashFadesEveryFrameEvenWhileSwitchedOff) {
