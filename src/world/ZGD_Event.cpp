@@ -1,6 +1,10 @@
 #include "world/ZGD_Event.h"
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <map>
+#include <vector>
 
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
@@ -30,6 +34,57 @@ bool InterpreterRunning() { return ZetgWorld.MapInterpreter != nullptr && ZetgWo
 int32_t RandomWaitLimit(int32_t wait) { return (Random(4) + 3) * wait / 5; }
 
 TZetgCharacter* PartyCharacter() { return ZetgWorld.Party != nullptr ? ZetgWorld.Party->Character() : nullptr; }
+
+// One test of a page condition. It reads one value of the game, its source:
+// a switch (1 on, 0 off), a variable, whether an item is held or a hero is in
+// the party (1 or 0), a timer's seconds.
+struct TPageTest {
+  uint8_t Flag = 0;        // the condition bit (switch B tests as kSwitchA)
+  int32_t Id = 0;          // the switch, variable, item or hero; 0 for a timer
+  int32_t Comparison = 0;  // variable tests
+  int32_t Value = 0;       // what a variable is compared with; a timer's most seconds
+  bool operator==(const TPageTest&) const = default;
+  auto operator<=>(const TPageTest&) const = default;
+};
+
+// The tests of a condition, in the order its bits are tested; returns how many.
+int ConditionTests(const TZetEventCondition& c, std::array<TPageTest, 7>& tests) {
+  using C = TZetEventCondition;
+  int n = 0;
+  if (c.Flags & C::kSwitchA) tests[n++] = {C::kSwitchA, c.SwitchA};
+  if (c.Flags & C::kSwitchB) tests[n++] = {C::kSwitchA, c.SwitchB};
+  if (c.Flags & C::kVariable) tests[n++] = {C::kVariable, c.VariableId, c.Comparison, c.VariableValue};
+  if (c.Flags & C::kItem) tests[n++] = {C::kItem, c.ItemId};
+  if (c.Flags & C::kHero) tests[n++] = {C::kHero, c.HeroId};
+  if (c.Flags & C::kTimer1) tests[n++] = {C::kTimer1, 0, 0, c.Timer1Seconds};
+  if (c.Flags & C::kTimer2) tests[n++] = {C::kTimer2, 0, 0, c.Timer2Seconds};
+  return n;
+}
+
+// The value a test reads now.
+int32_t SourceValue(uint8_t flag, int32_t id) {
+  using C = TZetEventCondition;
+  switch (flag) {
+    case C::kSwitchA: return ZetgSystem != nullptr && ZetgSystem->GetSwitch(id) != 0 ? 1 : 0;
+    case C::kVariable: return ZetgSystem != nullptr ? ZetgSystem->GetVariable(id) : 0;
+    case C::kItem: return ZetgPartyInfo != nullptr && ZetgPartyInfo->HasItem(id) ? 1 : 0;
+    case C::kHero: return ZetgPartyInfo != nullptr && ZetgPartyInfo->IsMember(id) ? 1 : 0;
+    case C::kTimer1: return ZetgPartyInfo != nullptr ? ZetgPartyInfo->Timer1Seconds() : 0;
+    case C::kTimer2: return ZetgPartyInfo != nullptr ? ZetgPartyInfo->Timer2Seconds() : 0;
+    default: return 0;
+  }
+}
+
+// A test's answer for the value of its source.
+bool Holds(const TPageTest& t, int32_t value) {
+  using C = TZetEventCondition;
+  switch (t.Flag) {
+    case C::kVariable: return !TZetgEventItem::CompareFails(t.Comparison, value, t.Value);
+    case C::kTimer1:
+    case C::kTimer2: return value <= t.Value;
+    default: return value != 0;
+  }
+}
 
 }  // namespace
 
@@ -90,24 +145,12 @@ bool TZetgEventItem::CompareFails(int32_t op, int32_t value, int32_t operand) {
 }
 
 bool TZetgEventItem::PageConditionsHold(const TZetEventPageItem& page) const {
-  const TZetEventCondition& c = page.Condition;
-  auto switchOn = [](int32_t id) { return ZetgSystem != nullptr && ZetgSystem->GetSwitch(id) != 0; };
-  if ((c.Flags & TZetEventCondition::kSwitchA) && !switchOn(c.SwitchA)) return false;
-  if ((c.Flags & TZetEventCondition::kSwitchB) && !switchOn(c.SwitchB)) return false;
-  if (c.Flags & TZetEventCondition::kVariable) {
-    const int32_t value = ZetgSystem != nullptr ? ZetgSystem->GetVariable(c.VariableId) : 0;
-    if (CompareFails(c.Comparison, value, c.VariableValue)) return false;
+  std::array<TPageTest, 7> tests;
+  const int count = ConditionTests(page.Condition, tests);
+  for (int i = 0; i < count; ++i) {
+    const TPageTest& test = tests[static_cast<size_t>(i)];
+    if (!Holds(test, SourceValue(test.Flag, test.Id))) return false;
   }
-  if ((c.Flags & TZetEventCondition::kItem) && !(ZetgPartyInfo != nullptr && ZetgPartyInfo->HasItem(c.ItemId)))
-    return false;
-  if ((c.Flags & TZetEventCondition::kHero) && !(ZetgPartyInfo != nullptr && ZetgPartyInfo->IsMember(c.HeroId)))
-    return false;
-  if ((c.Flags & TZetEventCondition::kTimer1) &&
-      !(ZetgPartyInfo != nullptr && ZetgPartyInfo->Timer1Seconds() <= c.Timer1Seconds))
-    return false;
-  if ((c.Flags & TZetEventCondition::kTimer2) &&
-      !(ZetgPartyInfo != nullptr && ZetgPartyInfo->Timer2Seconds() <= c.Timer2Seconds))
-    return false;
   return true;
 }
 
@@ -318,8 +361,119 @@ TZetgEventSpot TZetgEvent::SpotAt(int index) const {
   return TZetgEventSpot{e.ID, e.X(), e.Y(), e.Through, e.Layer, e.SpriteName.empty(), e.SpriteIndex};
 }
 
+// A page's choice depends only on the answers of its event's condition tests.
+// The index keeps the distinct tests of the events' pages by the value they
+// read, with the value read and the answers given at the last refresh; while
+// every event holds the page those answers choose, an event none of whose
+// tests changed its answer would choose the same page again, so only the
+// others need to choose. A value that did not change spares its tests.
+struct TZetgEvent::TConditionIndex {
+  struct TTest {
+    TPageTest Test;
+    bool Answer = false;
+    std::vector<int> Events;  // list positions of the events whose pages make the test
+  };
+  struct TSource {
+    uint8_t Flag = 0;
+    int32_t Id = 0;
+    int32_t Value = 0;
+    size_t FirstTest = 0, EndTest = 0;  // its tests in Tests
+  };
+  std::vector<TSource> Sources;
+  std::vector<TTest> Tests;     // by source
+  std::vector<uint8_t> Marked;  // one per list position
+  bool Built = false;           // the tests match the list
+  bool Consistent = false;      // every event holds the page the answers choose
+
+  void Build(const TCatalogOf<TZetgEventItem>& items) {
+    std::map<TPageTest, std::vector<int>> tests;  // in source order
+    for (int i = 0; i < items.Count(); ++i) {
+      const TZetEventItem* mapEvent = items.ItemByIndex(i)->MapEvent();
+      if (mapEvent == nullptr) continue;
+      for (int p = 0; p < mapEvent->Pages.Count(); ++p) {
+        std::array<TPageTest, 7> pageTests;
+        const int count = ConditionTests(mapEvent->Pages.ItemByIndex(p)->Condition, pageTests);
+        for (int t = 0; t < count; ++t) {
+          std::vector<int>& events = tests[pageTests[static_cast<size_t>(t)]];
+          if (events.empty() || events.back() != i) events.push_back(i);
+        }
+      }
+    }
+    Sources.clear();
+    Tests.clear();
+    for (auto& [test, events] : tests) {
+      if (Sources.empty() || Sources.back().Flag != test.Flag || Sources.back().Id != test.Id)
+        Sources.push_back({test.Flag, test.Id, 0, Tests.size(), Tests.size()});
+      Tests.push_back({test, false, std::move(events)});
+      Sources.back().EndTest = Tests.size();
+    }
+    Built = true;
+  }
+};
+
+TZetgEvent::TZetgEvent() : index_(std::make_unique<TConditionIndex>()) {}
+
+TZetgEvent::~TZetgEvent() = default;
+
+void TZetgEvent::ListChanged() {
+  index_->Built = false;
+  index_->Consistent = false;
+}
+
+void TZetgEvent::Clear() {
+  ListChanged();
+  items_.Clear();
+}
+
+void TZetgEvent::GetOrAdd(int32_t id) {
+  ListChanged();
+  items_.GetOrAdd(id);
+}
+
 void TZetgEvent::RefreshPages() {
+  TConditionIndex& index = *index_;
+  index.Consistent = false;
+  if (!index.Built) index.Build(items_);
+  index.Marked.assign(static_cast<size_t>(items_.Count()), 0);
+  for (TConditionIndex::TSource& source : index.Sources) {
+    source.Value = SourceValue(source.Flag, source.Id);
+    for (size_t t = source.FirstTest; t < source.EndTest; ++t)
+      index.Tests[t].Answer = Holds(index.Tests[t].Test, source.Value);
+  }
   for (int i = 0; i < items_.Count(); ++i) items_.ItemByIndex(i)->RefreshPage();
+  index.Consistent = true;
+}
+
+void TZetgEvent::RefreshChangedPages() {
+  TConditionIndex& index = *index_;
+  if (!index.Consistent) {
+    RefreshPages();
+    return;
+  }
+  // Should a value or a page fail to be read, the next refresh starts over from every event.
+  index.Consistent = false;
+  bool changed = false;
+  for (TConditionIndex::TSource& source : index.Sources) {
+    const int32_t value = SourceValue(source.Flag, source.Id);
+    if (value == source.Value) continue;
+    source.Value = value;
+    for (size_t t = source.FirstTest; t < source.EndTest; ++t) {
+      TConditionIndex::TTest& test = index.Tests[t];
+      const bool answer = Holds(test.Test, value);
+      if (answer == test.Answer) continue;
+      test.Answer = answer;
+      for (int i : test.Events) index.Marked[static_cast<size_t>(i)] = 1;
+      changed = true;
+    }
+  }
+  if (changed) {
+    for (int i = 0; i < items_.Count(); ++i) {
+      if (index.Marked[static_cast<size_t>(i)] == 0) continue;
+      index.Marked[static_cast<size_t>(i)] = 0;
+      items_.ItemByIndex(i)->RefreshPage();
+    }
+  }
+  index.Consistent = true;
 }
 
 int32_t TZetgEvent::TileAt(int32_t x, int32_t y, int32_t exceptId) const { return CharacterTileAt(*this, x, y, exceptId); }
@@ -327,7 +481,9 @@ int32_t TZetgEvent::TileAt(int32_t x, int32_t y, int32_t exceptId) const { retur
 void TZetgEvent::LoadFromStream(TStream& stream) {
   const bool current = ZetgWorld.Party != nullptr && CurrentMap != nullptr &&
                        ZetgWorld.Party->MapStamp() == CurrentMap->SaveCount;
-  if (current) items_.LoadFromStream(stream);
+  if (!current) return;
+  ListChanged();
+  items_.LoadFromStream(stream);
 }
 
 TZetgEventItem& TZetgEvent::ItemAt(int index) const {

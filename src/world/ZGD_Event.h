@@ -54,6 +54,8 @@ class TZetgEventItem : public TZetgCharacter {
   // The variable test of a page condition: true when it fails (operators above 5 always fail).
   static bool CompareFails(int32_t op, int32_t value, int32_t operand);
   TZetgRegularScripter& Scripter() { return *scripter_; }
+  // The map event whose pages this event chooses from; null when the map has none of its ID.
+  const TZetEventItem* MapEvent() const { return mapEvent_; }
 
   bool StartRequested = false;  // 101
   int32_t PageRouteIndex = 0;   // 102
@@ -72,12 +74,23 @@ class TZetgEventItem : public TZetgCharacter {
 // The live events of the current map, in ID order (the live map's field 11).
 class TZetgEvent : public TZetgMapEvents {
  public:
+  TZetgEvent();
+  ~TZetgEvent() override;
+  TZetgEvent(const TZetgEvent&) = delete;
+  TZetgEvent& operator=(const TZetgEvent&) = delete;
+
   int Count() const override { return items_.Count(); }
   TZetgEventSpot SpotAt(int index) const override;
   TZetgCharacter* CharacterAt(int index) override { return items_.ItemByIndex(index); }
-  void Clear() override { items_.Clear(); }
-  void GetOrAdd(int32_t id) override { items_.GetOrAdd(id); }
+  void Clear() override;
+  void GetOrAdd(int32_t id) override;
+  // Every event chooses its page again, in list order.
   void RefreshPages() override;
+  // The pages RefreshPages would give, choosing again only on the events
+  // whose page conditions make a test that changed its answer since the last
+  // refresh (the others would keep their page): a script command can refresh
+  // after every line even on a map of many events.
+  void RefreshChangedPages() override;
   int32_t TileAt(int32_t x, int32_t y, int32_t exceptId) const override;
   // Reads the saved list only when the party's map stamp matches the map file's save counter.
   void LoadFromStream(TStream& stream) override;
@@ -92,7 +105,14 @@ class TZetgEvent : public TZetgMapEvents {
   TZetgEventItem* At(int index) const { return items_.ItemByIndex(index); }
 
  private:
+  // The tests the events' page conditions make, each with its last answer and
+  // the events whose pages make it; built again when the list changes.
+  struct TConditionIndex;
+  // The list changed: the index is built again at the next refresh.
+  void ListChanged();
+
   TCatalogOf<TZetgEventItem> items_;
+  std::unique_ptr<TConditionIndex> index_;
 };
 
 // The live map's events when they are live events; null otherwise.

@@ -1,7 +1,6 @@
 #include "world/ZGD_Scripter.h"
 
 #include <algorithm>
-#include <exception>
 #include <array>
 
 #include "data/AssertionFailure.h"
@@ -75,17 +74,6 @@ TCommandTable& Table() {
 
 bool ValidCode(int32_t code) { return code >= 0 && code < kCodeLimit; }
 
-// Runs the gathered page refresh when a driver returns, whichever way it leaves.
-struct TPageRefreshOnExit {
-  TPageRefreshOnExit() = default;
-  TPageRefreshOnExit(const TPageRefreshOnExit&) = delete;
-  TPageRefreshOnExit& operator=(const TPageRefreshOnExit&) = delete;
-  // Not while an error unwinds: the refresh stays pending for the next flush.
-  ~TPageRefreshOnExit() noexcept(false) {
-    if (std::uncaught_exceptions() == 0) FlushPageRefresh();
-  }
-};
-
 TZetgScriptHost& Host() {
   static TZetgScriptHost none;
   return ZetgWorld.ScriptHost != nullptr ? *ZetgWorld.ScriptHost : none;
@@ -101,33 +89,12 @@ void ClearFace() {
   ZetgSystem->LoadFace();
 }
 
-void RefreshAllPages() {
-  if (ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
-}
-
 }  // namespace
 
-// --- Gathered page refreshes
+// --- Page refreshes
 
-namespace {
-bool gPageRefreshPending = false;
-}  // namespace
-
-void RequestPageRefresh() { gPageRefreshPending = true; }
-
-void FlushPageRefresh() {
-  if (!gPageRefreshPending) return;
-  gPageRefreshPending = false;
-  RefreshAllPages();
-}
-
-bool LeavesPageRefreshPending(int32_t code) {
-  switch (code) {
-    case 10210: case 10220: case 10230: case 10310: case 10320:  // switches, variables, timers, gold, items
-    case 22010: case 12110: case 12120: case 12210: case 22210: case 12220: case 12410:  // else, labels, loops, comments
-      return true;
-    default: return false;
-  }
+void RefreshPagesAfterCommand() {
+  if (ZetgMap != nullptr) ZetgMap->Events().RefreshChangedPages();
 }
 
 // --- The command table
@@ -448,7 +415,6 @@ void TZetgBaseScripter::ExpectInnAnswer(TZetgScriptData& frame, int32_t slot) {
 }
 
 void TZetgBaseScripter::Dispatch(TZetgScriptData& frame, const TZetEventScriptLine& line) {
-  if (!LeavesPageRefreshPending(line.Code)) FlushPageRefresh();
   if (const TZetgCommandHandler handler = EventCommandHandler(line.Code)) handler(*this, frame, line);
 }
 
@@ -524,7 +490,7 @@ bool TZetgBaseScripter::PassWaits() {
     // variable 0 (which reads 0 whatever is written) would never end.
     const int32_t code = PollKeys(true);
     if (ZetgSystem != nullptr) ZetgSystem->SetVariable(KeyVariable, code);
-    RefreshAllPages();
+    RefreshPagesAfterCommand();
     if (code == 0) return false;
     KeyWait = false;
     if (KeyTiming && ZetgSystem != nullptr) ZetgSystem->SetVariable(TimeVariable, KeyTimeCounter / 6);
@@ -607,7 +573,6 @@ void TZetgScripter::LoadFromStream(TStream& stream) {
 }
 
 void TZetgScripter::Update() {
-  const TPageRefreshOnExit flush;
   if (Busy() || !Host().BattleRunning()) return;
   for (int step = 0; step < kMaxStepsPerFrame; ++step) {
     if (WaitCounter > 0) {
@@ -628,7 +593,6 @@ void TZetgScripter::Update() {
       return;
     }
     if (Stack.Count() == 0) {
-      FlushPageRefresh();  // the start requests below read the pages
       if (ZetgCommonEvent != nullptr) {
         for (int i = 0; i < ZetgCommonEvent->Count(); ++i) {
           if (!ZetgCommonEvent->ItemAt(i).IsAutoStartReady()) continue;
@@ -673,7 +637,6 @@ void TZetgRegularScripter::EndFrame() {
 }
 
 void TZetgRegularScripter::Update() {
-  const TPageRefreshOnExit flush;
   if (Busy()) return;
   for (int step = 0; step < kMaxStepsPerFrame; ++step) {
     if (Stack.Count() == 0) return;

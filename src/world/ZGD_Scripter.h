@@ -101,16 +101,12 @@ bool IsEventCommandBuilt(int32_t code);
 // Every command code of the interpreter, code 0 first.
 const std::vector<int32_t>& EventCommandCodes();
 
-// Page refreshes asked for by commands that change switches, variables,
-// timers or items are gathered: they run once, before the next command that
-// may read page state and when a driver leaves its frame's steps, so that a
-// loop of such commands refreshes the pages once instead of once per line.
-void RequestPageRefresh();
-// Runs a gathered page refresh now (nothing when none is pending).
-void FlushPageRefresh();
-// Whether a pending page refresh may wait past a command: the commands that
-// gather their refresh, and control flow that reads no page state.
-bool LeavesPageRefreshPending(int32_t code);
+// The page refresh of the commands that change switches, variables, timers,
+// items or the party (and of key input), run as soon as the command made its
+// change so that pages whose conditions changed take effect at once, before
+// the next line runs. Only the events whose page conditions changed their
+// answer choose again.
+void RefreshPagesAfterCommand();
 
 // Where the answer of a branching command waits: the frame's ID and the slot.
 struct TZetgSlotRef {

@@ -108,11 +108,26 @@ void CmdEndLoop(TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScrip
   }
 }
 
+// Whether a loop encloses the line at `at`: a loop start whose indent lies
+// below every line from it to that line.
+bool InsideLoop(const TZetgScriptData& frame, int at) {
+  if (at < 0 || at >= frame.Script.Count()) return false;
+  int32_t reach = frame.Script.At(at).Indent;
+  for (int i = at - 1; i >= 0 && reach > 0; --i) {
+    const TZetEventScriptLine& candidate = frame.Script.At(i);
+    if (candidate.Code == kCodeLoop && candidate.Indent < reach) return true;
+    reach = std::min(reach, candidate.Indent);
+  }
+  return false;
+}
+
 void CmdBreakLoop(TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScriptLine& line) {
-  // The end of the loop that encloses this line is the first loop end whose
-  // indent lies below every line passed on the way: ends of loops nested
-  // deeper, or standing beside the break's block, are passed over. The scan
-  // stops on the end line.
+  // A break inside a loop leaves the loop that encloses it: its end is the
+  // first loop end whose indent lies below every line passed on the way
+  // (ends of loops nested deeper, or standing beside the break's block, are
+  // passed over). A break inside no loop goes on after the next loop end,
+  // whatever its indent. The scan stops on the end line.
+  const bool inLoop = InsideLoop(frame, frame.Pc - 1);  // this line sits at Pc - 1
   const int count = frame.Script.Count();
   int32_t reach = line.Indent;
   for (int i = std::max(frame.Pc, 0); i < count; ++i) {
@@ -121,7 +136,7 @@ void CmdBreakLoop(TZetgBaseScripter&, TZetgScriptData& frame, const TZetEventScr
       frame.Pc = i;
       return;
     }
-    if (candidate.Code == kCodeEndLoop && candidate.Indent < reach) {
+    if (candidate.Code == kCodeEndLoop && (!inLoop || candidate.Indent < reach)) {
       frame.Pc = i + 1;
       return;
     }

@@ -448,7 +448,7 @@ void CmdKeyInput(Scripter& scripter, Frame&, const Line& line) {
     return;
   }
   System().SetVariable(scripter.KeyVariable, scripter.PollKeys(false));
-  RequestPageRefresh();
+  RefreshPagesAfterCommand();
 }
 
 // --- Map settings

@@ -39,14 +39,6 @@ TZetgPartyInfo& PartyInfo() {
   return *ZetgPartyInfo;
 }
 
-void RefreshPages() {
-  if (ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
-}
-
-// The commands that change switches, variables, timers and items gather
-// their refresh (it runs once before anything reads the pages again).
-void GatherPageRefresh() { RequestPageRefresh(); }
-
 // An operand pair: kind 0 the value, kind 1 the variable it names, else 0.
 int32_t Operand(int32_t kind, int32_t value) {
   if (kind == 0) return value;
@@ -105,7 +97,7 @@ void CmdControlSwitches(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScr
       s.SetSwitch(i, value);
     }
   }
-  GatherPageRefresh();
+  RefreshPagesAfterCommand();
 }
 
 int32_t HeroValue(int32_t heroId, int32_t what) {
@@ -225,7 +217,7 @@ void CmdControlVariables(TZetgBaseScripter& scripter, TZetgScriptData& frame, co
     }
     s.SetVariable(i, static_cast<int32_t>(std::clamp(result, kVariableMin, kVariableMax)));
   }
-  GatherPageRefresh();
+  RefreshPagesAfterCommand();
 }
 
 // --- Timers, gold, items
@@ -239,7 +231,7 @@ void CmdTimer(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& l
     case 2: party.StopTimer(timer); break;
     default: break;
   }
-  GatherPageRefresh();
+  RefreshPagesAfterCommand();
 }
 
 void CmdChangeGold(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
@@ -257,7 +249,7 @@ void CmdChangeItems(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptL
     PartyInfo().AddItem(item, count);
   else if (line.Param(0) == 1)
     PartyInfo().RemoveItem(item, count);
-  GatherPageRefresh();
+  RefreshPagesAfterCommand();
 }
 
 // --- Party members
@@ -287,7 +279,7 @@ void CmdChangeParty(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptL
   }
   // 3.
   if (ZetgWorld.Party != nullptr) ZetgWorld.Party->RefreshGraphic();
-  RefreshPages();
+  RefreshPagesAfterCommand();
   if (System().SceneId == kFieldScene && ZetgWorld.ScriptHost != nullptr) ZetgWorld.ScriptHost->GameOverCheck();
   // 4.
   if (!inBattle || battle == nullptr || party.MemberCount() >= before) return;

@@ -135,6 +135,10 @@ class TZetgMapEvents : public TCatalogStreamObject {
   virtual void GetOrAdd(int32_t id) = 0;
   // Every live event chooses its page again, in list order.
   virtual void RefreshPages() = 0;
+  // The refresh a script command asks for after changing what page conditions
+  // may test: the pages RefreshPages gives, which a list may reach by asking
+  // again only the events whose conditions changed their answer.
+  virtual void RefreshChangedPages() { RefreshPages(); }
   // The live map's EventTileAt over this list: 10000 + the tile of the last
   // event in list order that stands on (x, y) below the hero showing a tile,
   // is not passing through and is not `exceptId`; 0 when none. This walks

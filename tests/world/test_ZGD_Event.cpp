@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
 #include "fixtures/ChunkBuilder.h"
@@ -90,6 +92,60 @@ TEST_F(EventTest, APageThatBecomesValidIsTakenAtTheNextRefreshAndNoValidPageMake
   EXPECT_EQ(live.PageId(), 2);
   EXPECT_EQ(live.SpriteIndex, 7);
   EXPECT_FALSE(live.Through);
+}
+
+TEST_F(EventTest, RefreshingTheChangedPagesGivesThePagesOfAWholeRefresh) {
+  // 40 events of 1 to 4 pages with random conditions over a few switches,
+  // variables, items and both timers. The game state changes at random, often
+  // several times between two refreshes; after each refresh of the changed
+  // pages the events hold the pages a second list of the same events holds
+  // after a whole refresh.
+  std::mt19937 draw(11);
+  auto below = [&draw](int32_t n) { return static_cast<int32_t>(draw() % static_cast<uint32_t>(n)); };
+  using C = TZetEventCondition;
+  for (int32_t id = 1; id <= 40; ++id) {
+    TZetEventItem& event = world.AddEvent(id, id % 20, id / 20, 1 + below(4));
+    for (int p = 0; p < event.Pages.Count(); ++p) {
+      C& c = event.Pages.ItemByIndex(p)->Condition;
+      c.Flags = static_cast<uint8_t>(below(128) & below(128));  // about two tests a page
+      c.Flags &= static_cast<uint8_t>(~C::kHero);  // a member's equipment would be looked up for the items
+      c.SwitchA = 1 + below(4);
+      c.SwitchB = 1 + below(4);
+      c.VariableId = 1 + below(3);
+      c.Comparison = below(7);
+      c.VariableValue = below(5) - 1;
+      c.ItemId = 1 + below(3);
+      c.Timer1Seconds = below(4);
+      c.Timer2Seconds = below(4);
+    }
+  }
+  world.EnterMap();
+  TZetgEvent whole;
+  for (int32_t id = 1; id <= 40; ++id) whole.GetOrAdd(id);
+  std::vector<int32_t> pages(41, 0);
+  int pageChanges = 0;
+  for (int step = 0; step < 600; ++step) {
+    switch (below(5)) {
+      case 0: world.system.SetSwitch(1 + below(4), static_cast<uint8_t>(below(2))); break;
+      case 1: world.system.SetVariable(1 + below(3), below(6) - 2); break;
+      case 2:
+        if (below(2) == 0)
+          world.partyInfo.AddItem(1 + below(3), 1);
+        else
+          world.partyInfo.RemoveItem(1 + below(3), 1);
+        break;
+      default: world.partyInfo.Timers[static_cast<size_t>(below(2))].Frames = below(5) * 60 + below(60); break;
+    }
+    if (below(3) != 0) continue;
+    world.events->RefreshChangedPages();
+    whole.RefreshPages();
+    for (int32_t id = 1; id <= 40; ++id) {
+      ASSERT_EQ(world.Live(id).PageId(), whole.Find(id).PageId()) << "event " << id << " at step " << step;
+      pageChanges += world.Live(id).PageId() != pages[static_cast<size_t>(id)] ? 1 : 0;
+      pages[static_cast<size_t>(id)] = world.Live(id).PageId();
+    }
+  }
+  EXPECT_GT(pageChanges, 400) << pageChanges;
 }
 
 TEST_F(EventTest, TriggersStartTheScriptThroughTheMapInterpreter) {

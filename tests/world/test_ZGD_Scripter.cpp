@@ -126,6 +126,39 @@ TEST_F(ScripterTest, NestedLoopsWithBreakLeaveOnlyTheEnclosingLoop) {
   EXPECT_FALSE(world.scripter.IsRunning());
 }
 
+TEST_F(ScripterTest, ABreakInsideNoLoopGoesOnAfterTheNextLoopEndOfAnyIndent) {
+  const L ifSwitch2Off = {12010, 0, {0, 2, 1}};  // true: switch 2 is off
+  struct Case {
+    const char* what;
+    std::vector<L> lines;
+    std::vector<int32_t> trace;
+  };
+  const std::vector<Case> cases = {
+      {"before a loop: after that loop's end",
+       {{12220, 0}, T(1), {12210, 0}, T(2, 1), {12220, 1}, {22210, 0}, T(3)},
+       {3}},
+      {"in a branch: after the first loop end, an inner loop's",
+       {ifSwitch2Off, {12220, 1}, {22011, 0}, T(1), {12210, 0}, T(2, 1), {12210, 1}, {12220, 2}, {22210, 1},
+        T(3, 1), {12220, 1}, {22210, 0}, T(4)},
+       {3, 4}},
+      {"after a loop that has ended: that loop does not enclose it",
+       {{12210, 0}, {12220, 1}, {22210, 0}, T(1), {12220, 0}, T(2), {12210, 0}, T(3, 1), {12220, 1}, {22210, 0},
+        T(4)},
+       {1, 4}},
+      {"inside a loop: past an inner loop's end to its own loop's",
+       {{12210, 0}, T(1, 1), {12220, 1}, {12210, 1}, T(9, 2), {22210, 1}, T(8, 1), {22210, 0}, T(2)},
+       {1, 2}},
+      {"no loop end after it: the event ends", {T(1), {12220, 0}, T(2)}, {1}},
+  };
+  for (const Case& c : cases) {
+    gTrace.clear();
+    world.scripter.Clear();
+    world.Run(Script(c.lines));
+    EXPECT_EQ(gTrace, c.trace) << c.what;
+    EXPECT_FALSE(world.scripter.IsRunning()) << c.what;
+  }
+}
+
 TEST_F(ScripterTest, EndOfLoopReturnsToTheLoopOfItsOwnIndent) {
   // 22210 at indent 1 goes back to the 12210 at indent 1 even with another loop start between them.
   world.system.SetSwitch(1, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <climits>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "data/GameRandom.h"
 #include "world/HeroFixtures.h"
 #include "world/ScripterFixtures.h"
+#include "world/ZGD_BattleScripter.h"
+#include "world/ZGD_Monster.h"
 #include "world/ZGD_Player.h"
 
 namespace kestrel::testing {
@@ -135,7 +138,7 @@ TEST_F(ScripterPartyTest, SwitchesOverARangeAndThroughAVariable) {
   EXPECT_EQ(sys().GetSwitch(6), 0);
 }
 
-TEST_F(ScripterPartyTest, PageRefreshesAreGatheredAndRunBeforeTheNextOtherCommand) {
+TEST_F(ScripterPartyTest, PagesFollowTheVariableLinesThatChangeThem) {
   world.AddEvent(1, 2, 2, 2);
   TZetEventPageItem& page2 = world.Page(1, 2);
   page2.Condition.Flags |= TZetEventCondition::kVariable;
@@ -144,15 +147,163 @@ TEST_F(ScripterPartyTest, PageRefreshesAreGatheredAndRunBeforeTheNextOtherComman
   page2.Condition.Comparison = 1;
   world.EnterMap();
   ASSERT_EQ(world.Live(1).PageId(), 1);
-  // Three increments; the page reads 2 by the time a command of another kind runs.
+  // Three increments: the page reads 2 when the next line runs.
   world.Run(Script({Var(1, 1, 1, 0, 1), Var(1, 1, 1, 0, 1), Var(1, 1, 1, 0, 1), {kProbe, 0, {7}}}));
   EXPECT_EQ(gProbe, (std::vector<int32_t>{7, 2}));
-  // A script of variable lines only: the page is right when the driver returns.
+  // A script of variable lines only.
   sys().SetVariable(1, 0);
   world.Run(Script({Var(1, 1, 0, 0, 0)}));
   EXPECT_EQ(world.Live(1).PageId(), 1);
   world.Run(Script({Var(1, 1, 0, 0, 5), Var(2, 2, 0, 0, 5)}));
   EXPECT_EQ(world.Live(1).PageId(), 2);
+}
+
+// --- Pages change as soon as a command changes what their conditions test
+
+constexpr int32_t kDown = 2, kUp = 8;  // facings as the variable command reads them
+
+L SwitchOn(int32_t id) { return {10210, 0, {0, id, 0, 0}}; }
+// Variable `id` := the facing of event `event`.
+L FacingOf(int32_t event, int32_t id = 1) { return Var(id, id, 0, 6, event, 3); }
+
+class PageRefreshTest : public ScripterPartyTest {
+ protected:
+  // Event 2 faces up on page 1 and down on page 2, which needs `condition`.
+  void FacingEvent(const TZetEventCondition& condition) {
+    world.AddEvent(2, 5, 5, 2);
+    world.Page(2, 1).Direction = 0;
+    world.Page(2, 2).Condition = condition;
+  }
+  static TZetEventCondition Needs(uint8_t flag) {
+    TZetEventCondition c;
+    c.Flags = flag;
+    return c;
+  }
+};
+
+TEST_F(PageRefreshTest, TheNextLineSeesThePageThatTheChangeChose) {
+  // Each command makes page 2 of event 2 hold; the line after it reads the event's facing.
+  using C = TZetEventCondition;
+  TZetEventCondition variable = Needs(C::kVariable);
+  variable.VariableId = 3;
+  variable.Comparison = 3;  // above 4
+  variable.VariableValue = 4;
+  TZetEventCondition switchB = Needs(C::kSwitchB);
+  switchB.SwitchB = 4;
+  TZetEventCondition item = Needs(C::kItem);
+  item.ItemId = 6;
+  TZetEventCondition timer = Needs(C::kTimer1);
+  timer.Timer1Seconds = 10;
+  TZetEventCondition onlyIfNoOtherLine = variable;
+  onlyIfNoOtherLine.VariableValue = 1;  // variable 3 above 1
+  struct Case {
+    const char* what;
+    TZetEventCondition condition;
+    std::vector<L> lines;
+  };
+  const std::vector<Case> cases = {
+      {"switch", Needs(C::kSwitchA), {SwitchOn(1)}},
+      {"second switch over a range", switchB, {{10210, 0, {1, 3, 5, 0}}}},
+      {"variable", variable, {Var(3, 3, 0, 0, 5)}},
+      {"item", item, {{10320, 0, {0, 0, 6, 0, 1}}}},
+      {"timer", timer, {{10230, 0, {0, 0, 5, 0, 0, 0}}}},
+      // A variable written by a line that refreshes nothing: the next refresh
+      // (here a switch no page tests) still brings the page it chose.
+      {"event id into a variable, then an unrelated switch", onlyIfNoOtherLine,
+       {{10920, 0, {0, 5, 5, 3}}, SwitchOn(9)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScripterWorld fresh;
+    fresh.partyInfo.Timers[0].Frames = 30 * 60;
+    fresh.AddEvent(2, 5, 5, 2);
+    fresh.Page(2, 1).Direction = 0;
+    fresh.Page(2, 2).Condition = c.condition;
+    fresh.EnterMap();
+    ASSERT_EQ(fresh.Live(2).PageId(), 1);
+    // Variable 2 takes the facing before. That line refreshes the pages a
+    // first time: the later refreshes ask again only the events whose tests
+    // changed their answer.
+    std::vector<L> lines = {FacingOf(2, 2)};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.push_back(FacingOf(2));
+    fresh.Run(Script(lines));
+    EXPECT_EQ(fresh.Live(2).PageId(), 2);
+    EXPECT_EQ(fresh.system.GetVariable(2), kUp);
+    EXPECT_EQ(fresh.system.GetVariable(1), kDown);
+  }
+}
+
+TEST_F(PageRefreshTest, EveryDriverSeesThePageThatASwitchLineChose) {
+  // [switch 1 ON; variable 1 := event 2's facing] in each interpreter.
+  FacingEvent(Needs(TZetEventCondition::kSwitchA));
+  const TZetEventScriptList script = Script({SwitchOn(1), FacingOf(2)});
+  world.AddEvent(3, 9, 9);  // runs the script as its parallel page
+  world.Page(3, 1).Trigger = TZetgEventItem::kParallel;
+  world.Page(3, 1).Script = script;
+  world.AddCommonEvent(1, TZetCommonEventItem::kParallel, script);
+  TZetgMonster troop;
+  ScopedGlobal<TZetgMonster> troopScope{ZetgMonster, &troop};
+  TZetgMonsterItem& monster = *troop.Append();
+  monster.Present = 1;
+  monster.Hp = 10;
+  TZetgBattleScripter battle;
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"map interpreter", [&] { world.Run(script); }},
+      {"parallel event", [&] { world.Live(3).Update(); }},
+      {"parallel common event", [&] { world.liveCommon.ItemAt(0).UpdateParallel(); }},
+      {"battle interpreter", [&] {
+         battle.StartScript(0, script);
+         battle.Update();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys().SetSwitch(1, 0);
+    sys().SetVariable(1, 0);
+    world.EnterMap();
+    ASSERT_EQ(world.Live(2).PageId(), 1);
+    c.run();
+    EXPECT_EQ(world.Live(2).PageId(), 2);
+    EXPECT_EQ(sys().GetVariable(1), kDown);
+  }
+}
+
+TEST_F(PageRefreshTest, AParallelPageThatTurnsItsOwnPageAwayStopsAtTheLineThatDidIt) {
+  // Event 1's parallel page 1 runs `lines`; its page 2 (switch 1) adds 1 to
+  // variable 7; common event 5 adds 1 to variable 6.
+  struct Case {
+    const char* what;
+    std::vector<L> lines;
+  };
+  const std::vector<Case> cases = {
+      {"erase after the switch", {SwitchOn(1), {12320}}},
+      {"call after the switch", {SwitchOn(1), {12330, 0, {0, 5}}}},
+      {"loop of switch and variable lines", {{12110, 0, {1}}, SwitchOn(1), Var(5, 5, 1, 0, 1), {12120, 0, {1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScripterWorld fresh;
+    fresh.AddCommonEvent(5, TZetCommonEventItem::kCalled, Script({Var(6, 6, 1, 0, 1)}));
+    fresh.AddEvent(1, 2, 2, 2);
+    fresh.Page(1, 1).Trigger = TZetgEventItem::kParallel;
+    fresh.Page(1, 1).Script = Script(c.lines);
+    fresh.Page(1, 2).Trigger = TZetgEventItem::kParallel;
+    fresh.Page(1, 2).Condition = Needs(TZetEventCondition::kSwitchA);
+    fresh.Page(1, 2).Script = Script({Var(7, 7, 1, 0, 1)});
+    fresh.EnterMap();
+    TZetgEventItem& event = fresh.Live(1);
+    for (int frame = 0; frame < 3; ++frame) event.Update();
+    EXPECT_TRUE(event.Active);
+    EXPECT_EQ(event.PageId(), 2);
+    EXPECT_EQ(fresh.system.GetVariable(5), 0) << "page 1 ran on after its switch line";
+    EXPECT_EQ(fresh.system.GetVariable(6), 0) << "the common event ran";
+    EXPECT_EQ(fresh.system.GetVariable(7), 2) << "page 2 ran in the next frames";
+  }
 }
 
 TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
