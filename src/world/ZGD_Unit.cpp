@@ -630,8 +630,9 @@ bool TZetgUnitItem::IsSkillTargetValid(int32_t skillId) const {
 // --- Turns
 
 bool TZetgUnitItem::TurnMatches(int32_t a, int32_t b) const {
+  // In 64 bits: a record's -1 and -2147483648 must not trap.
   if (a == 0) return TurnCount == b;
-  return TurnCount >= b && TurnCount % a == b % a;
+  return TurnCount >= b && int64_t{TurnCount} % a == int64_t{b} % a;
 }
 
 // --- Effects

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "data/ZD_MonGroup.h"
@@ -332,6 +333,45 @@ TEST_F(MonsterTest, ActionConditionsSwitchesAndAConfusedMonstersTarget) {
   world.Condition(3).Restriction = 1;
   monster(0).AddState(3);
   EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
+}
+
+// "Party turns mod a = b mod a" from a hostile record: no value traps (an
+// a of -1 with a b of -2147483648 once killed the process).
+TEST_F(MonsterTest, TurnConditionsTakeEveryRecordValueWithoutATrap) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t a, b, turn;
+    bool met;
+  };
+  const Case cases[] = {
+      {-1, kMin, 0, true},      // every turn from b on: anything mod -1 is 0
+      {-1, kMin, kMax, true},
+      {-1, 4, 3, false},        // before b
+      {kMin, kMin, 0, true},    // 0 = kMin mod kMin
+      {kMin, -1, 5, false},     // 5 mod kMin is 5, -1 mod kMin is -1
+      {kMin, 3, 3, true},
+      {kMax, kMin, 0, false},   // kMin mod kMax is -1
+      {kMax, kMax, kMax, true},
+      {0, kMin, 0, false},      // a of 0: exactly turn b
+      {0, 0, 0, true},
+      {2, 1, 3, true},
+      {3, 5, 2, false},
+  };
+  Troop({{1, 100, 100, 0}});
+  record(1).Actions.Resize(1);
+  TZetMonsterActItem& act = *record(1).Actions.ItemAt(0);
+  act.ConditionKind = 2;  // party turns
+  act.Rating = 5;
+  troop().SetupTroop(1);
+  for (const Case& c : cases) {
+    act.ConditionA = c.a;
+    act.ConditionB = c.b;
+    ZetgPartyInfo->TurnCount = c.turn;
+    monster(0).ChooseAction();
+    EXPECT_EQ(monster(0).Action.Kind, c.met ? TZetgUnitActItem::kBasic : TZetgUnitActItem::kNone)
+        << "a " << c.a << ", b " << c.b << ", turn " << c.turn;
+  }
 }
 
 TEST_F(MonsterTest, FacingFollowsTheHeroesSideAndAlternatesWhenSurrounded) {
