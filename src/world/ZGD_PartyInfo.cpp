@@ -307,9 +307,14 @@ bool TZetgPartyInfo::CanUseItemNow(int32_t itemId) const {
 
 // --- Gold
 
-void TZetgPartyInfo::AddGold(int32_t n) { Gold = static_cast<int32_t>(std::min<int64_t>(kMaxGold, int64_t{Gold} + n)); }
+// Gold stays within 0..999999 whatever the sign of the amount.
+void TZetgPartyInfo::AddGold(int32_t n) {
+  Gold = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Gold} + n, 0, kMaxGold));
+}
 
-void TZetgPartyInfo::SubGold(int32_t n) { Gold = static_cast<int32_t>(std::max<int64_t>(0, int64_t{Gold} - n)); }
+void TZetgPartyInfo::SubGold(int32_t n) {
+  Gold = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Gold} - n, 0, kMaxGold));
+}
 
 // --- Timers
 

@@ -172,6 +172,34 @@ TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
   EXPECT_EQ(world.partyInfo.ItemCount(3), 3);
 }
 
+// Gold stays within 0..999999 whatever amount a script adds or takes,
+// negative amounts and the 32-bit extremes included.
+TEST_F(ScripterPartyTest, GoldStaysWithinItsRangeForEveryAmount) {
+  struct Case {
+    int32_t start, op, kind, amount, gold;  // op 0 add, 1 take; kind 0 the value, 1 variable 3
+  };
+  const Case cases[] = {
+      {100, 0, 1, -500, 0},             // a variable of -500 added: not -400
+      {100, 1, 0, -5000000, 999999},    // taking a negative amount gives, up to the cap
+      {100, 1, 0, INT_MIN, 999999},     // no wrap
+      {100, 0, 0, INT_MIN, 0},
+      {999999, 0, 0, INT_MAX, 999999},
+      {999999, 0, 1, 10000000, 999999},
+      {0, 1, 0, INT_MAX, 0},
+      {999999, 1, 0, 999999, 0},
+      {500, 1, 0, 0, 500},
+      {500, 0, 0, -1, 499},
+      {0, 0, 0, -1, 0},
+      {999999, 1, 0, -1, 999999},
+  };
+  for (const Case& c : cases) {
+    world.partyInfo.Gold = c.start;
+    sys().SetVariable(3, c.amount);
+    world.Run(Script({{10310, 0, {c.op, c.kind, c.kind == 0 ? c.amount : 3}}}));
+    EXPECT_EQ(world.partyInfo.Gold, c.gold) << c.start << (c.op == 0 ? " + " : " - ") << c.amount;
+  }
+}
+
 TEST_F(ScripterPartyTest, ChoicesJoinAMessageWhenTheyFitAndTwoCasesOfOneIndexRunOnce) {
   // Two message lines, cancel branch 5, three case lines (one the cancel branch): two choices fit.
   world.Run(Script({{10110, 0, {}, "a"},
