@@ -6,6 +6,7 @@
 #include <map>
 
 #include "data/AssertionFailure.h"
+#include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
@@ -151,7 +152,11 @@ bool TZetgPartyInfo::IsMember(int32_t heroId) const {
 }
 
 void TZetgPartyInfo::AddMember(int32_t heroId) {
-  if (MemberCount() >= kMaxMembers || IsMember(heroId) || heroId < 1 || heroId > 0xFFFF) return;
+  if (MemberCount() >= kMaxMembers || IsMember(heroId)) return;
+  // A hero that does not exist raises before the party changes: no member
+  // without a hero behind it (nor one the 16-bit member list cannot hold).
+  if (heroId > 0xFFFF) RaiseStr(strings::kMissingHero);
+  LiveHero(heroId);
   Members.push_back(static_cast<uint16_t>(heroId));
   SyncCounts();
   LoadFace(MemberCount() - 1);

@@ -297,6 +297,25 @@ TEST_F(ScripterHeroTest, LeavingInBattleRebuildsTheReadyQueue) {
   EXPECT_EQ(battle.shrinks, 1);
 }
 
+// A hero the database does not hold is looked up before the party changes:
+// the missing-hero message, and no member without a hero behind it.
+TEST_F(ScripterHeroTest, AddingAHeroThatDoesNotExistRaisesAndLeavesThePartyAsItWas) {
+  ZetgSystem->SceneId = 2;
+  for (int32_t id : {5, 9, 0, -1, INT_MIN, INT_MAX, 70000}) {
+    try {
+      Run(Script({{10330, 0, {0, 0, id}}}));
+      ADD_FAILURE() << id << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), LoadStr(strings::kMissingHero)) << id;
+    }
+    EXPECT_EQ(Members(), (std::vector<int32_t>{1, 2, 3})) << id;
+  }
+  EXPECT_EQ(battle.relayouts, 0);
+  // The party works on as before.
+  Run(Script({{10330, 0, {0, 0, 4}}, {10330, 0, {1, 0, 2}}}));
+  EXPECT_EQ(Members(), (std::vector<int32_t>{1, 3, 4}));
+}
+
 TEST_F(ScripterHeroTest, SimulatedAttackNeverHeals) {
   TZetgPlayerItem& hero = world.Hero(1);
   hero.AddStatMod(3, 390);  // defence 400
