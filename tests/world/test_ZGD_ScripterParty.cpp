@@ -334,6 +334,37 @@ TEST_F(ScripterHeroTest, SimulatedAttackNeverHeals) {
   EXPECT_EQ(ZetgSystem->GetVariable(3), 75);
 }
 
+// Hostile parameters: the damage and its variance stay within 64 bits on
+// the way (damage * variance once overflowed) and the stored damage within 32.
+TEST_F(ScripterHeroTest, SimulatedAttackWithExtremeParametersStaysInRange) {
+  TZetgPlayerItem& hero = world.Hero(1);
+  hero.AddStatMod(3, 989);  // defence 999
+  hero.AddStatMod(4, 989);  // spirit 999
+  struct Case {
+    int32_t power, defenceRate, spiritRate, variance;
+    bool highest;  // the variance draw
+    int32_t damage;
+  };
+  const Case cases[] = {
+      {INT_MAX, INT_MIN, INT_MIN, 0, false, INT_MAX},         // no variance: bounded to 32 bits
+      {INT_MAX, INT_MIN, INT_MIN, 10, false, 1073741824},     // d = 2147483647, less its half
+      {INT_MAX, INT_MIN, INT_MIN, 10, true, INT_MAX},
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, false, 0},         // half of d outweighs any damage
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, true, 0},
+      {INT_MIN, INT_MAX, INT_MAX, INT_MAX, false, 0},         // never below 0 ...
+      {INT_MIN, INT_MAX, INT_MAX, INT_MAX, true, 1},          // ... and d is at least 1
+      {999999, 0, 0, -1, false, 999999},                      // a negative variance is none
+      {10000000, 0, 0, 0, false, 10000000},
+  };
+  for (const Case& c : cases) {
+    SetRandomSource(c.highest ? &HighestDraw : &LowestDraw, nullptr);
+    hero.Hp = hero.GetMaxHp();
+    Run(Script({{10500, 0, {1, 1, c.power, c.defenceRate, c.spiritRate, c.variance, 1, 3}}}));
+    EXPECT_EQ(ZetgSystem->GetVariable(3), c.damage)
+        << c.power << " " << c.defenceRate << " " << c.spiritRate << " " << c.variance;
+  }
+}
+
 TEST_F(ScripterHeroTest, PerHeroCommandsReachTheNamedHeroes) {
   Run(Script({{10460, 0, {0, 0, 1, 0, 30, 0}},     // everyone loses 30 HP
               {10460, 0, {1, 2, 0, 0, 10}},        // hero 2 heals 10
