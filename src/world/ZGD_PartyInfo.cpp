@@ -344,9 +344,12 @@ void TZetgPartyInfo::StopTimer(int32_t timer) {
 void TZetgPartyInfo::UpdateTimers() {
   for (int32_t timer = 0; timer < 2; ++timer) {
     TZetgPartyTimer& t = Timers[static_cast<size_t>(timer)];
-    if (!t.Running || t.Frames <= 0) continue;
-    --t.Frames;
-    if (t.Frames % 60 == 59 && ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
+    if (!t.Running) continue;
+    if (t.Frames > 0) {
+      --t.Frames;
+      if (t.Frames % 60 == 59 && ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
+    }
+    // A timer started at 0 frames stops too, or it would run and show forever.
     if (t.Frames / 60 == 0) StopTimer(timer);
   }
 }

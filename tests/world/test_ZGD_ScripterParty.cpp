@@ -155,6 +155,34 @@ TEST_F(ScripterPartyTest, PageRefreshesAreGatheredAndRunBeforeTheNextOtherComman
   EXPECT_EQ(world.Live(1).PageId(), 2);
 }
 
+// A timer set to 0 seconds or less (clamped to 0 frames) and started stops
+// at the next countdown instead of running and showing for ever.
+TEST_F(ScripterPartyTest, ATimerStartedAtZeroSecondsStopsAtOnce) {
+  struct Case {
+    int32_t seconds;
+    int32_t frames;  // what the set leaves
+    int updates;     // countdowns until it stops
+  };
+  const Case cases[] = {{0, 59, 1}, {-1, 0, 1}, {INT_MIN, 0, 1}, {-9999999, 0, 1}, {1, 119, 60}};
+  for (int32_t timer : {0, 1}) {
+    for (const Case& c : cases) {
+      sys().SetVariable(4, c.seconds);
+      world.Run(Script({{10230, 0, {0, 1, 4, 0, 0, timer}}, {10230, 0, {1, 0, 0, 1, 1, timer}}}));
+      const TZetgPartyTimer& t = world.partyInfo.Timer(timer);
+      EXPECT_EQ(t.Frames, c.frames) << c.seconds;
+      ASSERT_TRUE(t.Running && t.Visible) << c.seconds;
+      int updates = 0;
+      while (t.Running && updates < 1000) {
+        world.partyInfo.UpdateTimers();
+        ++updates;
+      }
+      EXPECT_EQ(updates, c.updates) << "timer " << timer << " set to " << c.seconds << " seconds";
+      EXPECT_FALSE(t.Visible);
+      EXPECT_FALSE(t.InBattle);
+    }
+  }
+}
+
 TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
   // The face is set, then its file is looked up (none exists here).
   EXPECT_THROW(world.Run(Script({{10130, 0, {5, 1, 1}, "Face"}})), Exception);
