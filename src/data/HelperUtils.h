@@ -16,6 +16,8 @@ std::string GetTempDir();
 std::string GetPersonalDir();
 // low when value < low, else high when value > high, else value.
 int32_t ClampInt(int32_t value, int32_t low, int32_t high);
+// a * b, or the 64-bit limit of the product's sign when it does not fit.
+int64_t MulSaturated(int64_t a, int64_t b);
 // True for A..Z and a..z only.
 bool IsAsciiLetter(uint8_t c);
 

@@ -364,7 +364,7 @@ void TZetBattleScene::Strike(TZetgUnitItem& a, TZetgUnitItem& t, bool actor) {
     t.ShowPopupText(ZetVocabulary->Miss);
     return;
   }
-  double miss = 100 - (a.GetHitRate() * a.StateHitRate() / 100);
+  double miss = 100 - (int64_t{a.GetHitRate()} * a.StateHitRate() / 100);  // database rates: in 64 bits
   if (!a.IgnoresEvasion()) {
     miss *= 1 + (static_cast<double>(t.GetAgi()) / a.GetAgi() - 1) * 0.5;
     if (t.RaisesEvasion()) miss += 25;
@@ -638,13 +638,14 @@ bool TZetBattleScene::ApplySkillToTarget(TZetgUnitItem& u, TZetgUnitItem& t) {
   const bool evadable = skill->FailureKind == 3 && enemyScope;
 
   if (evadable) {
-    double miss = 100 - (hit * u.StateHitRate() / 100);
+    double miss = 100 - (int64_t{hit} * u.StateHitRate() / 100);  // database rates: in 64 bits
     if (!u.IgnoresEvasion()) {
       miss *= 1 + (static_cast<double>(t.GetAgi()) / u.GetAgi() - 1) * 0.5;
       if (t.RaisesEvasion()) miss += 25;
     }
     if (!t.CanAct()) miss = 0;
-    hit = 100 - static_cast<int32_t>(miss);
+    // Far beyond 100 either way it is a certain miss or hit: bounded before the conversion.
+    hit = 100 - static_cast<int32_t>(std::clamp(miss, -1e9, 1e9));
   }
 
   bool took = false;
@@ -693,8 +694,10 @@ bool TZetBattleScene::ApplySkillToTarget(TZetgUnitItem& u, TZetgUnitItem& t) {
     for (int32_t s = 1; s <= ConditionCount(); ++s)
       if (skill->StatusFlag(s) != 0) took |= CureState(t, s, hit);
     if (wasDead && t.Hp > 0) {
+      // A monster's maximum HP comes from the database: the share is bounded, not wrapped.
+      const int64_t share = int64_t{value} * t.GetMaxHp() / 100 - 1;
       const int32_t amount =
-          skill->AffectsHp ? value - 1 : static_cast<int32_t>(int64_t{value} * t.GetMaxHp() / 100 - 1);
+          skill->AffectsHp ? value - 1 : static_cast<int32_t>(std::clamp<int64_t>(share, INT32_MIN, INT32_MAX));
       t.Heal(amount);
     }
   } else {
@@ -864,7 +867,10 @@ bool TZetBattleScene::InflictState(TZetgUnitItem& t, int32_t state, int32_t chan
     return true;
   }
   const int32_t rank = t.GetStateRank(state);
-  if (rank >= 0 && rank <= 4) chance = static_cast<int32_t>(int64_t{chance} * record->RankRates[rank] / 100);
+  if (rank >= 0 && rank <= 4) {
+    const int64_t ranked = int64_t{chance} * record->RankRates[rank] / 100;
+    chance = static_cast<int32_t>(std::clamp<int64_t>(ranked, INT32_MIN, INT32_MAX));
+  }
   if (Random(100) >= int64_t{chance} * (100 - t.GetArmorStateProtection(state)) / 100) return false;
   t.AddState(state);
   if (!t.HasState(state)) return false;

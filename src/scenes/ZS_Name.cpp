@@ -1,5 +1,6 @@
 #include "scenes/ZS_Name.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -198,7 +199,8 @@ void TZetNameScene::Start() {
   // 2.
   const std::string faceName = hero.FaceName();
   if (!faceName.empty()) {
-    const int32_t index = hero.FaceIndex();
+    // A face index from a damaged save is bounded as the save screen bounds it.
+    const int32_t index = std::clamp(hero.FaceIndex(), 0, 4 * 1024);
     FaceSheet.LoadFromFileAt(FindImageFile("FaceSet", faceName),
                              TPoint{(index % 4) * kFaceSize, (index / 4) * kFaceSize}, true);
   }

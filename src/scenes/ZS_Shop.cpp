@@ -34,6 +34,9 @@ constexpr int kTermGreeting = 0, kTermGreetingAgain = 1, kTermBuyWord = 2, kTerm
 int32_t Gold() { return ZetgPartyInfo ? ZetgPartyInfo->Gold : 0; }
 int32_t Held(int32_t itemId) { return ZetgPartyInfo ? ZetgPartyInfo->ItemCount(itemId) : 0; }
 uint32_t PressedBits() { return MainInput ? MainInput->Pressed : 0; }
+// The price the shop deals at: a negative price in the database counts as 0,
+// so that neither buying nor selling can give gold.
+int32_t PriceOf(int32_t itemId) { return std::max(TZetItem::GetByID(itemId)->Price, 0); }
 
 void ClearAndPresent() {
   if (MainDraw && MainDraw->Board) {
@@ -58,9 +61,10 @@ void TZetShopBuyItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(itemIds_.size())) return;
   const int32_t id = itemIds_[static_cast<size_t>(index)];
   const TZetItemItem& item = *TZetItem::GetByID(id);
-  const int32_t colour = Gold() < item.Price || Held(id) >= kMaxHeld ? 3 : 0;
+  const int32_t price = PriceOf(id);
+  const int32_t colour = Gold() < price || Held(id) >= kMaxHeld ? 3 : 0;
   DrawText(x, y, item.Name, colour, false);
-  DrawText(x + 132, y, FormatInt("%6d", item.Price), colour, false);
+  DrawText(x + 132, y, FormatInt("%6d", price), colour, false);
 }
 
 int32_t TZetShopBuyItemWindow::SelectedItem() const {
@@ -109,7 +113,7 @@ void TZetShopItemNumberWindow::Setup() {
 
 int32_t TZetShopItemNumberWindow::Total() const {
   if (ItemId == 0) return 0;
-  const int32_t price = TZetItem::GetByID(ItemId)->Price;
+  const int32_t price = PriceOf(ItemId);
   const int64_t each = Selling ? price / 2 : price;
   return static_cast<int32_t>(std::clamp<int64_t>(each * Quantity, INT32_MIN, INT32_MAX));
 }
@@ -279,7 +283,7 @@ void TZetShopScene::EnterBuyQuantity() {
   State = kBuyQuantity;
   Say(Term(kTermBuyHowMany));
   const int32_t id = BuyWindow.SelectedItem();
-  const int32_t price = TZetItem::GetByID(id)->Price;
+  const int32_t price = PriceOf(id);
   NumberWindow.Selling = false;
   NumberWindow.ItemId = id;
   NumberWindow.Quantity = 1;
@@ -380,7 +384,7 @@ void TZetShopScene::Update() {
         ShowItemInfo(id);
       }
       if (decision) {
-        if (id > 0 && Gold() >= TZetItem::GetByID(id)->Price && Held(id) < kMaxHeld) {
+        if (id > 0 && Gold() >= PriceOf(id) && Held(id) < kMaxHeld) {
           PlaySystemSound(&TZetgSystem::DecisionSound);
           EnterBuyQuantity();
         } else {
@@ -412,7 +416,7 @@ void TZetShopScene::Update() {
         ShowItemInfo(id);
       }
       if (decision) {
-        if (id > 0 && TZetItem::GetByID(id)->Price != 0) {
+        if (id > 0 && PriceOf(id) != 0) {
           PlaySystemSound(&TZetgSystem::DecisionSound);
           EnterSellQuantity();
         } else {

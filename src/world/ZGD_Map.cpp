@@ -125,6 +125,18 @@ void TZetgMap::Clear() {
 
 void TZetgMap::LoadFromStream(TStream& stream) {
   TCatalogBaseItem::LoadFromStream(stream);
+  // A damaged save: an entry naming a tile beyond the 144 a table covers
+  // shows its own tile, and the camera is brought back into the map.
+  for (auto* table : {&LowerSubstitution, &UpperSubstitution}) {
+    for (int i = 0; i < kSubstitutionCount; ++i) {
+      uint8_t& entry = (*table)[static_cast<size_t>(i)];
+      if (entry >= kSubstitutionCount) entry = static_cast<uint8_t>(i);
+    }
+  }
+  if (CurrentMap != nullptr && CurrentMap->ID != 0) {
+    SetScrollX(ScrollX);
+    SetScrollY(ScrollY);
+  }
   SetupPanorama();
   // Reading cleared the tile-set record: without it every cell would block.
   if (CurrentMap != nullptr && CurrentMap->ID != 0) BindChipSet();
@@ -291,7 +303,8 @@ void TZetgMap::SubstituteTile(int layer, int32_t oldIndex, int32_t newIndex) {
   std::array<uint8_t, kSubstitutionCount>* table = layer == 0   ? &LowerSubstitution
                                                    : layer == 1 ? &UpperSubstitution
                                                                 : nullptr;
-  if (table == nullptr) return;
+  // A new index beyond the 144 tiles a table covers would name a tile that does not exist.
+  if (table == nullptr || newIndex < 0 || newIndex >= kSubstitutionCount) return;
   for (uint8_t& entry : *table) {
     if (entry == oldIndex) entry = static_cast<uint8_t>(newIndex);
   }

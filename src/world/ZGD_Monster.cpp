@@ -31,6 +31,8 @@ constexpr int32_t kBobPhases = 64;
 constexpr int32_t kAppearOutOf = 15;
 constexpr int32_t kAppearChances = 9;
 constexpr int32_t kSkillTargetDraws = 100;
+// How far left or right of the screen a troop record may place a monster.
+constexpr int64_t kMonsterXLimit = 100000;
 
 int32_t PartyCount() { return ZetgPartyInfo ? ZetgPartyInfo->MemberCount() : 0; }
 int32_t TroopSize() { return ZetgMonster ? ZetgMonster->Count() : 0; }
@@ -416,7 +418,10 @@ void TZetgMonster::SetupTroop(int32_t troopId) {
       x = TZetBattle::MonsterScreenX(condition, formation, terrain, n, k, monster.Picture().Width() / 2);
       y = TZetBattle::MonsterScreenY(condition, formation, terrain, n, k) - h / 2;
     } else {
-      x = condition == 2 ? 320 - member.X : member.X;
+      // A troop record's x far off the screen stays far off it, within a range
+      // the drawing and the projectiles can add to and multiply without overflow.
+      const int64_t placed = condition == 2 ? 320 - int64_t{member.X} : member.X;
+      x = static_cast<int32_t>(std::clamp<int64_t>(placed, -kMonsterXLimit, kMonsterXLimit));
       y = member.Y;
     }
     y = std::clamp(y, h / 2, std::max(h / 2, 230 - h / 2));

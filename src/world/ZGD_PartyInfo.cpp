@@ -6,6 +6,7 @@
 #include <map>
 
 #include "data/AssertionFailure.h"
+#include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
@@ -151,7 +152,11 @@ bool TZetgPartyInfo::IsMember(int32_t heroId) const {
 }
 
 void TZetgPartyInfo::AddMember(int32_t heroId) {
-  if (MemberCount() >= kMaxMembers || IsMember(heroId) || heroId < 1 || heroId > 0xFFFF) return;
+  if (MemberCount() >= kMaxMembers || IsMember(heroId)) return;
+  // A hero that does not exist raises before the party changes: no member
+  // without a hero behind it (nor one the 16-bit member list cannot hold).
+  if (heroId > 0xFFFF) RaiseStr(strings::kMissingHero);
+  LiveHero(heroId);
   Members.push_back(static_cast<uint16_t>(heroId));
   SyncCounts();
   LoadFace(MemberCount() - 1);
@@ -307,9 +312,14 @@ bool TZetgPartyInfo::CanUseItemNow(int32_t itemId) const {
 
 // --- Gold
 
-void TZetgPartyInfo::AddGold(int32_t n) { Gold = static_cast<int32_t>(std::min<int64_t>(kMaxGold, int64_t{Gold} + n)); }
+// Gold stays within 0..999999 whatever the sign of the amount.
+void TZetgPartyInfo::AddGold(int32_t n) {
+  Gold = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Gold} + n, 0, kMaxGold));
+}
 
-void TZetgPartyInfo::SubGold(int32_t n) { Gold = static_cast<int32_t>(std::max<int64_t>(0, int64_t{Gold} - n)); }
+void TZetgPartyInfo::SubGold(int32_t n) {
+  Gold = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Gold} - n, 0, kMaxGold));
+}
 
 // --- Timers
 
@@ -334,9 +344,12 @@ void TZetgPartyInfo::StopTimer(int32_t timer) {
 void TZetgPartyInfo::UpdateTimers() {
   for (int32_t timer = 0; timer < 2; ++timer) {
     TZetgPartyTimer& t = Timers[static_cast<size_t>(timer)];
-    if (!t.Running || t.Frames <= 0) continue;
-    --t.Frames;
-    if (t.Frames % 60 == 59 && ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
+    if (!t.Running) continue;
+    if (t.Frames > 0) {
+      --t.Frames;
+      if (t.Frames % 60 == 59 && ZetgMap != nullptr) ZetgMap->Events().RefreshPages();
+    }
+    // A timer started at 0 frames stops too, or it would run and show forever.
     if (t.Frames / 60 == 0) StopTimer(timer);
   }
 }
@@ -344,8 +357,9 @@ void TZetgPartyInfo::UpdateTimers() {
 // --- Counters and figures
 
 bool TZetgPartyInfo::TurnMatches(int32_t a, int32_t b) const {
+  // In 64 bits: a record's -1 and -2147483648 must not trap.
   if (a == 0) return TurnCount == b;
-  return TurnCount >= b && TurnCount % a == b % a;
+  return TurnCount >= b && int64_t{TurnCount} % a == int64_t{b} % a;
 }
 
 int32_t TZetgPartyInfo::AverageAgility() const {

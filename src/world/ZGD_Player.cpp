@@ -8,6 +8,7 @@
 #include "data/AssertionFailure.h"
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
+#include "data/HelperUtils.h"
 #include "data/ZD_Attrib.h"
 #include "data/ZD_Battle.h"
 #include "data/ZD_Item.h"
@@ -671,7 +672,8 @@ int32_t TZetgPlayerItem::HandAttackDamage(TZetgUnitItem& target) {
     }
   }
   if (hasPhys && hasMag) {
-    damage = phys >= 0 && mag >= 0 ? mag * (damage * phys / 100) / 100 : damage * std::min(phys, mag) / 100;
+    // Rates come from the database: the second product may not fit in 64 bits.
+    damage = phys >= 0 && mag >= 0 ? MulSaturated(mag, damage * phys / 100) / 100 : damage * std::min(phys, mag) / 100;
   } else if (hasPhys) {
     damage = damage * phys / 100;
   } else if (hasMag) {

@@ -375,7 +375,7 @@ bool TZetgPlayerItem::ProjectileStep() {
 
 void TZetgPlayerItem::StrikeHit() {
   int32_t cost = WeaponSpCost();
-  if (HalvesSpCost()) cost = (cost + 1) / 2;
+  if (HalvesSpCost()) cost = static_cast<int32_t>((int64_t{cost} + 1) / 2);  // a weapon's cost may be 2147483647
   if (cost > 0) LoseSp(cost);
   TZetgBattleActions* actions = ZetgWorld.BattleActions;
   if (actions == nullptr) return;

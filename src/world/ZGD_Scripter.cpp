@@ -153,6 +153,9 @@ void TZetgScriptData::LoadFromStream(TStream& stream) {
   Script.DecodeBytes(scriptBytes_.data(), length);
   scriptBytes_.clear();
   scriptBytes_.shrink_to_fit();
+  // A damaged save's counter before the first line starts the script over; one
+  // past the last line ends the frame at its next step.
+  Pc = std::clamp(Pc, 0, Script.Count());
   // The stored count and block may disagree in a damaged save: the bytes decide.
   slotCount_ = static_cast<int32_t>(BranchSlots->size());
 }

@@ -390,7 +390,8 @@ void FullHeal(TZetgPlayerItem& hero, const TZetEventScriptLine&) { hero.FullReco
 int32_t SimulatedDamage(const TZetgPlayerItem& hero, const TZetEventScriptLine& line) {
   int64_t damage = int64_t{line.Param(2)} - int64_t{line.Param(3)} * hero.GetDef() / 400 -
                    int64_t{line.Param(4)} * hero.GetSpi() / 800;
-  damage = std::max<int64_t>(damage, 0);
+  // The damage is a 32-bit value in the end: bounded first, damage * p5 stays within 64 bits.
+  damage = std::clamp<int64_t>(damage, 0, std::numeric_limits<int32_t>::max());
   if (line.Param(5) > 0) {
     const int64_t d = std::max<int64_t>(1, damage * line.Param(5) / 10);
     const auto n = static_cast<int32_t>(std::min<int64_t>(d + 1, std::numeric_limits<int32_t>::max()));

@@ -1,5 +1,6 @@
 // The event commands that rename and restyle heroes and vehicles, change the
 // system musics, sounds, graphic and transitions, and call the inn.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -128,7 +129,8 @@ TZetgMessagePort& Window() {
 
 void CmdShowInn(TZetgBaseScripter& scripter, TZetgScriptData& frame, const TZetEventScriptLine& line) {
   TZetgMessagePort& window = Window();
-  const int32_t price = line.Param(1);
+  // A negative price counts as 0: staying never gives gold.
+  const int32_t price = std::max(line.Param(1), 0);
   if (price == 0) {
     // A free inn asks nothing: the settlement rests the party at once.
     window.SetInnPending(0);

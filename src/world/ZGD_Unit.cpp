@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "data/GameRandom.h"
+#include "data/HelperUtils.h"
 #include "data/ZD_Attrib.h"
 #include "data/ZD_Player.h"
 #include "data/ZD_Skill.h"
@@ -264,7 +265,7 @@ int32_t TZetgUnitItem::AddBonus(int32_t kind, int32_t n) {
   if (bonus == nullptr) return 0;
   const int32_t base = BaseOf(kind);
   const int32_t old = *bonus;
-  const int32_t low = (-base) / 2;
+  const auto low = static_cast<int32_t>(-int64_t{base} / 2);  // a monster's base may be -2147483648
   *bonus = Clamp64(int64_t{old} + n, std::min(low, base), std::max(low, base));
   return *bonus - old;
 }
@@ -507,8 +508,9 @@ int32_t TZetgUnitItem::ApplyAttributeRates(int32_t base, TZetgUnitItem& target, 
   const int64_t b = base;
   int64_t result = b;
   if (hasPhys && hasMag) {
+    // Rates come from the database: the second product may not fit in 64 bits.
     if (phys >= 0 && mag >= 0)
-      result = (b * phys / 100) * mag / 100;
+      result = MulSaturated(b * phys / 100, mag) / 100;
     else
       result = b * std::min(phys, mag) / 100;
   } else if (hasPhys) {
@@ -554,7 +556,7 @@ int32_t TZetgUnitItem::SkillEffect(int32_t skillId, TZetgUnitItem& target) {
   int32_t result = ApplyAttributeRates(Clamp64(v, 0, std::numeric_limits<int32_t>::max()), target, skillId);
   // 5.
   if (result > 0 && skill->Variance > 0) {
-    const int32_t h = std::max<int32_t>(1, static_cast<int32_t>(int64_t{result} * skill->Variance / 10));
+    const int32_t h = Clamp64(int64_t{result} * skill->Variance / 10, 1, std::numeric_limits<int32_t>::max());
     result = Clamp64(int64_t{result} + Random(h == std::numeric_limits<int32_t>::max() ? h : h + 1) - h / 2,
                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   }
@@ -564,7 +566,10 @@ int32_t TZetgUnitItem::SkillEffect(int32_t skillId, TZetgUnitItem& target) {
 int32_t TZetgUnitItem::SkillSpCost(int32_t skillId) const {
   const TZetSkillItem* skill = TZetSkill::GetByID(skillId);
   const bool percent = skill->SpCostType != 0;
-  int32_t cost = percent ? static_cast<int32_t>(int64_t{GetMaxSp()} * skill->SpCostPercent / 100) : skill->SpCost;
+  // A monster's maximum SP and the percentage are the database's: bounded, not wrapped.
+  const int64_t share = int64_t{GetMaxSp()} * skill->SpCostPercent / 100;
+  int32_t cost = percent ? Clamp64(share, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+                         : skill->SpCost;
   if (HalvesSpCost()) cost = percent ? cost / 2 : static_cast<int32_t>((int64_t{cost} + 1) / 2);
   return cost;
 }
@@ -630,8 +635,9 @@ bool TZetgUnitItem::IsSkillTargetValid(int32_t skillId) const {
 // --- Turns
 
 bool TZetgUnitItem::TurnMatches(int32_t a, int32_t b) const {
+  // In 64 bits: a record's -1 and -2147483648 must not trap.
   if (a == 0) return TurnCount == b;
-  return TurnCount >= b && TurnCount % a == b % a;
+  return TurnCount >= b && int64_t{TurnCount} % a == int64_t{b} % a;
 }
 
 // --- Effects

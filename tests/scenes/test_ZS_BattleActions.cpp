@@ -466,5 +466,56 @@ TEST_F(BattleActionsTest, ANegativeAttributeRateHealsOnceAndAbsorbsNothing) {
   }
 }
 
+// Hit rates at the 32-bit limit from the database: the rate times the
+// conditions' rate is worked out in 64 bits (it once wrapped to a certain miss).
+TEST_F(BattleActionsTest, TheHighestHitRatesHitEvenAtTheLowestDraw) {
+  TZetItemItem& spear = world.Item(1);
+  spear.Kind = TZetItemItem::kWeapon;
+  spear.HitRate = INT32_MAX;
+  TZetSkillItem& skill = FixedSkill(world, 1, 0, 20);
+  skill.FailureKind = 3;  // evadable
+  skill.SuccessRate = INT32_MAX;
+  Start();
+  Hero(1).SetEquipmentRaw(0, 1);
+  TZetgMonsterItem& monster = Monster(0);
+  monster.Hp = 100;
+  random.Set({0, 9999, kCentre, 0, 9});
+  scene.ApplyAttack(Hero(1), monster);
+  EXPECT_LT(monster.Hp, 100);
+  EXPECT_EQ(Sounds(testing::kEvasionSound), 0);
+
+  TZetgPlayerItem& hero = Hero(2);
+  hero.Hp = 100;
+  monster.Action.Kind = TZetgUnitActItem::kSkill;
+  monster.Action.SkillId = 1;
+  random.Set({0, 0, 0, 9});
+  scene.ApplySkillToTarget(monster, hero);
+  EXPECT_EQ(hero.Hp, 80);
+}
+
+// Chances and shares whose 64-bit products do not fit the 32-bit result are
+// bounded, not wrapped: the highest chance through a rate of 200 % still
+// inflicts (it once wrapped to a negative chance), and a revival's share of
+// a large maximum HP still revives to the full (it once wrapped to a few HP).
+TEST_F(BattleActionsTest, ChancesAndSharesBeyondThirtyTwoBitsAreBoundedNotWrapped) {
+  world.Condition(2).Name = "Sleep";
+  for (int32_t& rate : world.Condition(2).RankRates) rate = 200;
+  TZetSkillItem& revive = FixedSkill(world, 1, 3, 429497, {1});
+  revive.AffectsHp = false;  // revives to a share of the maximum HP
+  world.Monster(1).MaxHp = 1000000;
+  Start();
+  random.Set({99});
+  EXPECT_TRUE(scene.InflictState(Monster(1), 2, INT32_MAX));
+  EXPECT_TRUE(Monster(1).HasState(2));
+
+  TZetgMonsterItem& dead = Monster(0);
+  dead.AddState(1);
+  ASSERT_EQ(dead.Hp, 0);
+  random.Set({});
+  Monster(1).Action.SkillId = 1;
+  EXPECT_TRUE(scene.ApplySkillToTarget(Monster(1), dead));
+  EXPECT_EQ(dead.Hp, 1000000);  // 429497 % of it
+}
+
 }  // namespace
 }  // namespace kestrel

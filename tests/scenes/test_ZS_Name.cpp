@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
+#include "data/StreamUtils.h"
+#include "fixtures/ImageFixtures.h"
+#include "fixtures/TileFixtures.h"
 #include "scenes/SceneFixtures.h"
 
 namespace kestrel {
@@ -150,6 +154,48 @@ TEST_F(NameTest, AHeroThatDoesNotExistRaises) {
   ZetgSystem->SceneId = 4;
   scene_.ArmNameInput(9, 0, false);
   EXPECT_ANY_THROW(scene_.Update());
+}
+
+// A face index from a damaged save is bounded as the save screen bounds it:
+// a negative one shows the first cell, one near the 32-bit limit (whose
+// origin once overflowed) a cell below the image, which stays empty.
+TEST_F(NameTest, AFaceIndexOutsideTheImageIsBoundedLikeTheSaveScreens) {
+  test::ScopedGameFolder folder;
+  const TBitmap faces = test::MakePatternBitmap(192, 96, 8, 3);
+  folder.WriteImage("FaceSet", "Faces", faces);
+  // Whether the sheet shows the 48 x 48 cell at (left, top) of the image.
+  const auto shows = [&](int left, int top) {
+    if (scene_.FaceSheet.Width() != 48 || scene_.FaceSheet.Height() != 48) return false;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x)
+        if (scene_.FaceSheet.ScanLine(y)[x] != faces.Pixels[static_cast<size_t>((top + y) * 192 + left + x)])
+          return false;
+    return true;
+  };
+  struct Case {
+    int32_t index;
+    int left, top;  // the cell shown; -1 for none of the image
+  };
+  const Case cases[] = {{5, 48, 48},   {-1, 0, 0},          {-5, 0, 0},
+                        {INT_MIN, 0, 0}, {INT_MAX, -1, -1}, {INT_MAX - 3, -1, -1}};
+  for (const Case& c : cases) {
+    world_.Hero(1).SetFace("Faces", c.index);
+    // Through a save, as a damaged one brings the index.
+    TMemoryStream file;
+    world_.save.WriteToStream(file);
+    world_.save.ClearAll();
+    file.SetPosition(0);
+    world_.save.ReadFromStream(file);
+    ASSERT_EQ(world_.Hero(1).FaceIndex(), c.index);
+    scene_.Reset();
+    Open(1, 0, false);
+    if (c.left >= 0) {
+      EXPECT_TRUE(shows(c.left, c.top)) << c.index;
+    } else {
+      for (int top = 0; top < 96; top += 48)
+        for (int left = 0; left < 192; left += 48) EXPECT_FALSE(shows(left, top)) << c.index;
+    }
+  }
 }
 
 }  // namespace

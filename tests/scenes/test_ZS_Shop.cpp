@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,41 @@ TEST_F(ShopTest, AnItemPricedZeroCannotBeSold) {
   Press(kDecision);
   EXPECT_EQ(scene_.State, TZetShopScene::kSellList);
   EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
+}
+
+// A negative price in the database counts as 0: buying is free (it once
+// gave gold, past the cap), and the item cannot be sold (selling once took gold).
+TEST_F(ShopTest, ANegativePriceIsFreeToBuyAndCannotBeSold) {
+  TZetItemItem& odd = world_.Item(4);
+  odd.Name = "Odd";
+  for (int32_t price : {-1, -100, -10000000, INT_MIN}) {
+    for (int32_t gold : {0, 10, 999999}) {
+      SCOPED_TRACE(std::to_string(price) + " with " + std::to_string(gold) + " gold");
+      odd.Price = price;
+      world_.NewGame();
+      ZetgPartyInfo->Gold = gold;
+      world_.audio.calls.clear();
+      Open(1, {4});
+      Press(kDecision);
+      ASSERT_EQ(scene_.State, TZetShopScene::kBuyQuantity);
+      PressTimes(kUp, 10);
+      EXPECT_EQ(scene_.NumberWindow.Quantity, 99);
+      EXPECT_EQ(scene_.NumberWindow.Total(), 0);
+      Press(kDecision);
+      EXPECT_EQ(ZetgPartyInfo->Gold, gold);
+      EXPECT_EQ(ZetgPartyInfo->ItemCount(4), 99);
+      scene_.Reset();
+
+      Open(2, {});
+      ASSERT_EQ(scene_.SellWindow.SelectedItem(), 4);
+      Press(kDecision);
+      EXPECT_EQ(scene_.State, TZetShopScene::kSellList);
+      EXPECT_EQ(Sounds(test::kBuzzerSound), 1);
+      EXPECT_EQ(ZetgPartyInfo->Gold, gold);
+      EXPECT_EQ(ZetgPartyInfo->ItemCount(4), 99);
+      scene_.Reset();
+    }
+  }
 }
 
 TEST_F(ShopTest, LeavingWithoutADealLeavesResultOne) {

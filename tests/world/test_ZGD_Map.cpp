@@ -4,7 +4,9 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
@@ -457,6 +459,61 @@ TEST_F(MapTest, ClearedRecordWritesOnlyTheAlwaysWrittenChunks) {
   LoadBytes(map, testing::ChunkBuilder().Integer(1, 300).Block(21, table).End());
   EXPECT_EQ(map.ScrollX, 300);
   EXPECT_EQ(map.LowerSubstitution[50], 50);
+}
+
+// A damaged save: table entries beyond the 144 covered tiles show their own
+// tile again, the others are kept; the camera is brought back into the map
+// (on the party's map, which the save loads before this record).
+TEST_F(MapTest, ADamagedRecordKeepsTheTilesAndTheCameraWithinTheMap) {
+  WriteMap(1, 30, 20, TZetMap::kScrollNone, [](TZetMap& file) {
+    for (int32_t x = 0; x < 30; ++x) {
+      file.LowerLayer.SetTile(x, 0, static_cast<uint16_t>(5000 + x));
+      file.UpperLayer.SetTile(x, 0, static_cast<uint16_t>(10000 + x));
+    }
+  });
+  WriteMap(2, 30, 20, TZetMap::kScrollBoth);
+  Bytes table(TZetgMap::kSubstitutionCount);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+  table[1] = 7;     // kept
+  table[2] = 143;   // kept
+  table[3] = 144;   // the first index beyond the table
+  table[4] = 200;
+  table[5] = 255;
+  Enter(1);
+  LoadBytes(map, testing::ChunkBuilder().Block(21, table).Block(22, table).End());
+  const std::vector<int32_t> expected = {0, 7, 143, 3, 4, 5, 6};
+  for (int32_t x = 0; x < static_cast<int32_t>(expected.size()); ++x) {
+    EXPECT_EQ(map.LowerTileAt(x, 0), 5000 + expected[static_cast<size_t>(x)]) << x;
+    EXPECT_EQ(map.UpperTileAt(x, 0), 10000 + expected[static_cast<size_t>(x)]) << x;
+  }
+  for (int32_t x = 0; x < 30; ++x) {
+    EXPECT_LE(map.LowerTileAt(x, 0), 5143) << x;
+    EXPECT_LE(map.UpperTileAt(x, 0), 10143) << x;
+  }
+
+  struct Case {
+    int32_t mapId;
+    int32_t savedX, savedY;
+    int32_t scrollX, scrollY;
+  };
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const Case cases[] = {
+      {1, -1, -1, 0, 0},
+      {1, kMin, kMax, 0, 1280},           // 30 x 20 tiles: at most 2560 and 1280
+      {1, kMax, kMin, 2560, 0},
+      {1, 1234, 567, 1234, 567},
+      {2, -256, -256, 7424, 4864},        // looping: wrapped into the map
+      {2, kMin, kMax, 5632, 2047},        // -2147483648 mod 7680, 2147483647 mod 5120
+  };
+  for (const Case& c : cases) {
+    Enter(c.mapId);
+    LoadBytes(map, testing::ChunkBuilder().Integer(1, c.savedX).Integer(2, c.savedY).End());
+    EXPECT_EQ(map.ScrollX, c.scrollX) << c.mapId << ": " << c.savedX;
+    EXPECT_EQ(map.ScrollY, c.scrollY) << c.mapId << ": " << c.savedY;
+    EXPECT_GE(map.ScrollX, 0);
+    EXPECT_GE(map.ScrollY, 0);
+  }
 }
 
 TEST_F(MapTest, CharactersAreTheEventsThePartyAndTheVehiclesOnThePartysMap) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "data/ZD_MonGroup.h"
@@ -127,6 +128,26 @@ TEST_F(MonsterTest, SurroundAndPincerPlaceByTheFormulasOrFallBack) {
       if (m.Present) ++k;
     }
     if (c.partySize == 1) ZetgPartyInfo->AddMember(2);
+  }
+}
+
+// A troop record's x at the 32-bit limits (320 - x once overflowed in a
+// back attack) stays far off the screen, within a range the drawing and the
+// projectiles can work with.
+TEST_F(MonsterTest, ATroopRecordsExtremeXStaysFarOffTheScreen) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t condition, x, placed;
+  };
+  const Case cases[] = {{0, kMin, -100000}, {0, kMax, 100000}, {2, kMin, 100000}, {2, kMax, -100000},
+                        {2, -99680, 100000},  {0, 99999, 99999}, {2, 100, 220}};
+  for (const Case& c : cases) {
+    ZetMonGroup->Resize(0);
+    Troop({{1, c.x, 100, 0}});
+    battle.condition = c.condition;
+    troop().SetupTroop(1);
+    EXPECT_EQ(monster(0).X, c.placed) << c.condition << " " << c.x;
   }
 }
 
@@ -334,6 +355,45 @@ TEST_F(MonsterTest, ActionConditionsSwitchesAndAConfusedMonstersTarget) {
   EXPECT_EQ(monster(0).Action.Kind, TZetgUnitActItem::kNone);
 }
 
+// "Party turns mod a = b mod a" from a hostile record: no value traps (an
+// a of -1 with a b of -2147483648 once killed the process).
+TEST_F(MonsterTest, TurnConditionsTakeEveryRecordValueWithoutATrap) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t a, b, turn;
+    bool met;
+  };
+  const Case cases[] = {
+      {-1, kMin, 0, true},      // every turn from b on: anything mod -1 is 0
+      {-1, kMin, kMax, true},
+      {-1, 4, 3, false},        // before b
+      {kMin, kMin, 0, true},    // 0 = kMin mod kMin
+      {kMin, -1, 5, false},     // 5 mod kMin is 5, -1 mod kMin is -1
+      {kMin, 3, 3, true},
+      {kMax, kMin, 0, false},   // kMin mod kMax is -1
+      {kMax, kMax, kMax, true},
+      {0, kMin, 0, false},      // a of 0: exactly turn b
+      {0, 0, 0, true},
+      {2, 1, 3, true},
+      {3, 5, 2, false},
+  };
+  Troop({{1, 100, 100, 0}});
+  record(1).Actions.Resize(1);
+  TZetMonsterActItem& act = *record(1).Actions.ItemAt(0);
+  act.ConditionKind = 2;  // party turns
+  act.Rating = 5;
+  troop().SetupTroop(1);
+  for (const Case& c : cases) {
+    act.ConditionA = c.a;
+    act.ConditionB = c.b;
+    ZetgPartyInfo->TurnCount = c.turn;
+    monster(0).ChooseAction();
+    EXPECT_EQ(monster(0).Action.Kind, c.met ? TZetgUnitActItem::kBasic : TZetgUnitActItem::kNone)
+        << "a " << c.a << ", b " << c.b << ", turn " << c.turn;
+  }
+}
+
 TEST_F(MonsterTest, FacingFollowsTheHeroesSideAndAlternatesWhenSurrounded) {
   Troop({{1, 100, 100, 0}, {1, 200, 100, 1}, {1, 300, 100, 0}});
   troop().SetupTroop(1);
@@ -472,6 +532,108 @@ TEST_F(HeroBattleTest, TheAttackingHandChoosesWhichWeaponAnswers) {
   EXPECT_EQ(hero().SecondWeaponAnimation(), 0);
   hero().TwoWeapons = false;
   EXPECT_EQ(hero().WeaponAnimation(), ZetPlayer->Find(1)->UnarmedAnimation);
+}
+
+// Attribute rates at the limits of what a record holds: the damage is
+// bounded to 32 bits instead of its 64-bit product overflowing (rate times
+// rate), and an exact result that fits stays exact.
+TEST_F(HeroBattleTest, AttributeRatesAtTheLimitsBoundTheDamage) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  SetCurve(*ZetPlayer->Find(1), 2, 9999, 0);  // attack 999, with the hand 9999
+  record(1).Defense = 60;  // base 999 div 2 - 60 div 4 = 484, with the hand 4984
+  world.Attribute(2).Kind = 1;
+  TZetItemItem& weapon = world.Item(1);
+  LoadFlags(weapon, 65, {1, 1});  // a physical and a magical attribute
+  weapon.Kind = TZetItemItem::kWeapon;
+  hero().SetEquipmentRaw(0, 1);
+  TZetSkillItem& skill = world.Skill(1);
+  LoadFlags(skill, 43, {1, 1});
+  skill.Scope = 0;
+  skill.Power = kMax;
+  skill.PhysicalRate = skill.MagicalRate = 0;
+  skill.Variance = 0;
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  battle.condition = 4;  // no row changes
+  struct Case {
+    int32_t phys, mag, hand, attack, skill;
+  };
+  const Case cases[] = {
+      {kMax, kMax, kMax, kMax, kMax},
+      {kMax, kMin, kMin, -48395, kMin},       // the battler rule reads rates below -9999 as -9999
+      {kMax, 0, 0, 0, 0},
+      {kMax, 1, 1070305849, 103938208, kMax},  // 4984 * kMax div 100 div 100: exact
+      {1, kMax, 1052266987, 85899345, kMax},   // 4984 div 100 * kMax div 100
+      {100, 100, 4984, 484, kMax},
+  };
+  for (const Case& c : cases) {
+    for (int32_t& rate : world.Attribute(1).RankRates) rate = c.phys;
+    for (int32_t& rate : world.Attribute(2).RankRates) rate = c.mag;
+    EXPECT_EQ(hero().HandAttackDamage(monster(0)), c.hand) << c.phys << " " << c.mag;
+    EXPECT_EQ(hero().AttackDamage(monster(0)), c.attack) << c.phys << " " << c.mag;
+    EXPECT_EQ(hero().SkillEffect(1, monster(0)), c.skill) << c.phys << " " << c.mag;
+  }
+}
+
+// A monster's parameter from the database at -2147483648: its bonus range
+// (half the base below, the base above) is worked out without overflow.
+TEST_F(HeroBattleTest, AMonsterWithTheLowestBaseAttackTakesBonuses) {
+  record(1).Attack = std::numeric_limits<int32_t>::min();
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  EXPECT_EQ(monster(0).AddBonus(2, -5), -5);
+  EXPECT_EQ(monster(0).AddBonus(2, 2000000000), 1073741829);
+  EXPECT_EQ(monster(0).AtkBonus, 1073741824);
+  EXPECT_EQ(monster(0).GetAtk(), 1);
+}
+
+// A weapon's SP cost at the 32-bit limit is halved by armour without overflow.
+TEST_F(HeroBattleTest, TheLargestWeaponSpCostIsHalvedWithoutOverflow) {
+  TZetItemItem& weapon = world.Item(1);
+  weapon.Kind = TZetItemItem::kWeapon;
+  weapon.SpCost = std::numeric_limits<int32_t>::max();
+  TZetItemItem& ring = world.Item(2);
+  ring.Kind = TZetItemItem::kAccessory;
+  ring.HalfSpCost = true;
+  hero().SetEquipmentRaw(0, 1);
+  for (const bool halved : {false, true}) {
+    hero().SetEquipmentRaw(4, halved ? 2 : 0);
+    hero().Sp = 20;
+    hero().StrikeHit();
+    EXPECT_EQ(hero().Sp, 0) << halved;
+  }
+}
+
+// A skill's spread of a large effect is bounded to 32 bits, not wrapped:
+// 10 times 1000000000 is 2147483647 at most, so the lowest draw takes half of that.
+TEST_F(HeroBattleTest, TheSpreadOfALargeSkillEffectIsBoundedNotWrapped) {
+  TZetSkillItem& skill = world.Skill(1);
+  skill.Scope = 0;
+  skill.Power = 1000000000;
+  skill.PhysicalRate = skill.MagicalRate = 0;
+  skill.Variance = 100;
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  random.Set({0});
+  EXPECT_EQ(hero().SkillEffect(1, monster(0)), 1000000000 - 1073741823);
+  EXPECT_EQ(random.ranges, std::vector<int32_t>{std::numeric_limits<int32_t>::max()});
+}
+
+// A percentage SP cost of a large maximum SP is bounded to 32 bits, not
+// wrapped to a negative cost that would give SP.
+TEST_F(HeroBattleTest, APercentageOfALargeMaximumSpIsBoundedNotWrapped) {
+  record(1).MaxSp = 2000000000;
+  TZetSkillItem& skill = world.Skill(1);
+  skill.SpCostType = 1;
+  skill.SpCostPercent = 200;
+  Troop({{1, 100, 100, 0}});
+  troop().SetupTroop(1);
+  EXPECT_EQ(monster(0).SkillSpCost(1), std::numeric_limits<int32_t>::max());
+  skill.SpCostPercent = -200;
+  EXPECT_EQ(monster(0).SkillSpCost(1), std::numeric_limits<int32_t>::min());
+  skill.SpCostPercent = 50;
+  EXPECT_EQ(monster(0).SkillSpCost(1), 1000000000);
 }
 
 TEST_F(HeroBattleTest, AMonsterTargetTakesTheBackRowCut) {

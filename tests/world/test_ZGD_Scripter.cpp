@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "data/ErrorMessage.h"
+#include "data/StreamUtils.h"
 #include "graphics/GlimmerDraw.h"
 #include "fixtures/ChunkBuilder.h"
 #include "graphics/MultiInput.h"
 #include "platform/HeadlessDisplay.h"
+#include "world/HeroFixtures.h"
 #include "world/ScripterFixtures.h"
+#include "world/SaveData.h"
 
 namespace kestrel::testing {
 namespace {
@@ -553,6 +558,41 @@ TEST_F(ScripterTest, SavedInterpreterResumesWithAMatchingMapStampAndStartsEmptyW
   LoadBytes(stale, bytes);
   EXPECT_FALSE(stale.IsRunning());
   EXPECT_EQ(stale.WaitCounter, 0);
+}
+
+// A damaged save's program counter before the first line starts the script
+// over (it once failed the interpreter's check at the next frame); one past
+// the last line ends the frame, as it always did.
+TEST(ScripterSaveTest, AProgramCounterOutsideTheScriptIsClampedWhenASaveLoads) {
+  RegisterEventCommand(kTrace, &Trace);
+  HeroWorld world;
+  world.MakeHeroes(1);
+  world.SetInitialParty({1});
+  world.NewGame();
+  // The map the interpreter's frames were saved on (its stamp matches the party's).
+  TZetMap current{0, std::make_unique<TZetChipSetGraphic>(), std::make_unique<TZetCharSetGraphic>()};
+  ScopedGlobal<TZetMap> currentScope{CurrentMap, &current};
+  struct Case {
+    int32_t pc;
+    std::vector<int32_t> trace;
+  };
+  const Case cases[] = {{-1, {1, 2}},         {-5, {1, 2}}, {std::numeric_limits<int32_t>::min(), {1, 2}},
+                        {1, {2}},             {2, {}},      {3, {}},
+                        {std::numeric_limits<int32_t>::max(), {}}};
+  for (const Case& c : cases) {
+    ZetgScripter->StartScript(0, Script({T(1), T(2)}));
+    ZetgScripter->TopFrame().Pc = c.pc;
+    TMemoryStream file;
+    world.save.WriteToStream(file);
+    world.save.ClearAll();
+    file.SetPosition(0);
+    world.save.ReadFromStream(file);
+    ASSERT_TRUE(ZetgScripter->IsRunning()) << c.pc;
+    gTrace.clear();
+    for (int i = 0; i < 3 && ZetgScripter->IsRunning(); ++i) ZetgScripter->Update();
+    EXPECT_EQ(gTrace, c.trace) << c.pc;
+    EXPECT_FALSE(ZetgScripter->IsRunning()) << c.pc;
+  }
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 // flight, combos, class and battle-command changes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "data/ErrorMessage.h"
 #include "data/ZD_Animation.h"
+#include "data/ZD_MonGroup.h"
 #include "data/ZD_Monster.h"
 #include "world/HeroFixtures.h"
 #include "world/ScripterFixtures.h"
+#include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_Monster.h"
 #include "world/ZGD_Scripter.h"
 
@@ -305,6 +308,41 @@ TEST_F(BattlePageTest, CombosClassesAndBattleCommands) {
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), LoadStr(strings::kMissingHero));
+  }
+}
+
+// The turn conditions of troop pages ("turns mod a = b mod a") take any
+// value a troop record holds without a trap.
+TEST_F(BattlePageTest, TurnConditionsOfTroopPagesTakeEveryRecordValue) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  using T = TZetBattleEventTrigger;
+  struct Case {
+    uint16_t flag;
+    int32_t a, b, turn;
+    bool runs;
+  };
+  const Case cases[] = {
+      {T::kPartyTurn, -1, kMin, 0, true},      {T::kPartyTurn, kMin, -1, 5, false},
+      {T::kPartyTurn, kMin, kMin, kMax, false},  {T::kPartyTurn, kMax, 0, 0, true},
+      {T::kMonsterTurn, -1, kMin, 0, true},    {T::kMonsterTurn, kMin, 3, 3, true},
+      {T::kMonsterTurn, -1, kMax, 3, false},   {T::kHeroTurn, -1, kMin, 7, true},
+      {T::kHeroTurn, kMin, -1, 5, false},      {T::kHeroTurn, kMin, kMin, 0, true},
+  };
+  ZetMonGroup->Resize(1);
+  TZetMonGroupItem& troop = *ZetMonGroup->Find(1);
+  troop.Pages.Resize(1);
+  TZetBattleEventTrigger& trigger = troop.Pages.ItemByIndex(0)->Trigger;
+  trigger.MonsterTurnIndex = 0;
+  trigger.HeroTurnId = 1;
+  for (const Case& c : cases) {
+    trigger.Flags = c.flag;
+    trigger.PartyTurnA = trigger.MonsterTurnA = trigger.HeroTurnA = c.a;
+    trigger.PartyTurnB = trigger.MonsterTurnB = trigger.HeroTurnB = c.b;
+    ZetgPartyInfo->TurnCount = Monster(0).TurnCount = world.Hero(1).TurnCount = c.turn;
+    ZetgBattleScripter->Clear();
+    EXPECT_EQ(ZetgBattleScripter->CheckPages(1, 1, nullptr), c.runs)
+        << "flag " << c.flag << ", a " << c.a << ", b " << c.b << ", turn " << c.turn;
   }
 }
 

@@ -312,6 +312,24 @@ TEST_F(ScripterMapTest, SoundsMusicTargetsAndPermissions) {
   EXPECT_EQ(world.system.SceneId, 1);
 }
 
+// A new index beyond the 144 tiles a substitution table covers leaves the
+// entry as it was: the map never asks for a tile that does not exist.
+TEST_F(ScripterMapTest, TileSubstitutionKeepsOnlyIndexesOfTheCoveredTiles) {
+  world.current.LowerLayer.SetTile(0, 0, 5003);
+  world.current.UpperLayer.SetTile(0, 0, 10003);
+  for (int32_t index : {144, 200, 255, 256, 259, 300, -1, std::numeric_limits<int32_t>::min(),
+                        std::numeric_limits<int32_t>::max()}) {
+    Exec({{11750, 0, {0, 3, index}}, {11750, 0, {1, 3, index}}});
+    EXPECT_EQ(world.map.LowerSubstitution[3], 3) << index;
+    EXPECT_EQ(world.map.UpperSubstitution[3], 3) << index;
+    EXPECT_EQ(world.map.LowerTileAt(0, 0), 5003) << index;
+    EXPECT_EQ(world.map.UpperTileAt(0, 0), 10003) << index;
+  }
+  Exec({{11750, 0, {0, 3, 143}}, {11750, 0, {1, 3, 0}}});
+  EXPECT_EQ(world.map.LowerTileAt(0, 0), 5143);
+  EXPECT_EQ(world.map.UpperTileAt(0, 0), 10000);
+}
+
 TEST_F(ScripterMapTest, PictureBottomTransparencyIsReadWhenTheLineReachesIt) {
   TZetgPicture pictures;
   ScopedGlobal<TZetgPicture> picturesScope{ZetgPicture, &pictures};

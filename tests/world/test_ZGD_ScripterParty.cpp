@@ -306,6 +306,34 @@ TEST_F(PageRefreshTest, AParallelPageThatTurnsItsOwnPageAwayStopsAtTheLineThatDi
   }
 }
 
+// A timer set to 0 seconds or less (clamped to 0 frames) and started stops
+// at the next countdown instead of running and showing for ever.
+TEST_F(ScripterPartyTest, ATimerStartedAtZeroSecondsStopsAtOnce) {
+  struct Case {
+    int32_t seconds;
+    int32_t frames;  // what the set leaves
+    int updates;     // countdowns until it stops
+  };
+  const Case cases[] = {{0, 59, 1}, {-1, 0, 1}, {INT_MIN, 0, 1}, {-9999999, 0, 1}, {1, 119, 60}};
+  for (int32_t timer : {0, 1}) {
+    for (const Case& c : cases) {
+      sys().SetVariable(4, c.seconds);
+      world.Run(Script({{10230, 0, {0, 1, 4, 0, 0, timer}}, {10230, 0, {1, 0, 0, 1, 1, timer}}}));
+      const TZetgPartyTimer& t = world.partyInfo.Timer(timer);
+      EXPECT_EQ(t.Frames, c.frames) << c.seconds;
+      ASSERT_TRUE(t.Running && t.Visible) << c.seconds;
+      int updates = 0;
+      while (t.Running && updates < 1000) {
+        world.partyInfo.UpdateTimers();
+        ++updates;
+      }
+      EXPECT_EQ(updates, c.updates) << "timer " << timer << " set to " << c.seconds << " seconds";
+      EXPECT_FALSE(t.Visible);
+      EXPECT_FALSE(t.InBattle);
+    }
+  }
+}
+
 TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
   // The face is set, then its file is looked up (none exists here).
   EXPECT_THROW(world.Run(Script({{10130, 0, {5, 1, 1}, "Face"}})), Exception);
@@ -321,6 +349,34 @@ TEST_F(ScripterPartyTest, MessageOptionsFaceGoldAndItems) {
   EXPECT_TRUE(sys().FaceMirrored);
   EXPECT_EQ(world.partyInfo.Gold, 300);
   EXPECT_EQ(world.partyInfo.ItemCount(3), 3);
+}
+
+// Gold stays within 0..999999 whatever amount a script adds or takes,
+// negative amounts and the 32-bit extremes included.
+TEST_F(ScripterPartyTest, GoldStaysWithinItsRangeForEveryAmount) {
+  struct Case {
+    int32_t start, op, kind, amount, gold;  // op 0 add, 1 take; kind 0 the value, 1 variable 3
+  };
+  const Case cases[] = {
+      {100, 0, 1, -500, 0},             // a variable of -500 added: not -400
+      {100, 1, 0, -5000000, 999999},    // taking a negative amount gives, up to the cap
+      {100, 1, 0, INT_MIN, 999999},     // no wrap
+      {100, 0, 0, INT_MIN, 0},
+      {999999, 0, 0, INT_MAX, 999999},
+      {999999, 0, 1, 10000000, 999999},
+      {0, 1, 0, INT_MAX, 0},
+      {999999, 1, 0, 999999, 0},
+      {500, 1, 0, 0, 500},
+      {500, 0, 0, -1, 499},
+      {0, 0, 0, -1, 0},
+      {999999, 1, 0, -1, 999999},
+  };
+  for (const Case& c : cases) {
+    world.partyInfo.Gold = c.start;
+    sys().SetVariable(3, c.amount);
+    world.Run(Script({{10310, 0, {c.op, c.kind, c.kind == 0 ? c.amount : 3}}}));
+    EXPECT_EQ(world.partyInfo.Gold, c.gold) << c.start << (c.op == 0 ? " + " : " - ") << c.amount;
+  }
 }
 
 TEST_F(ScripterPartyTest, ChoicesJoinAMessageWhenTheyFitAndTwoCasesOfOneIndexRunOnce) {
@@ -420,6 +476,25 @@ TEST_F(ScripterHeroTest, LeavingInBattleRebuildsTheReadyQueue) {
   EXPECT_EQ(battle.shrinks, 1);
 }
 
+// A hero the database does not hold is looked up before the party changes:
+// the missing-hero message, and no member without a hero behind it.
+TEST_F(ScripterHeroTest, AddingAHeroThatDoesNotExistRaisesAndLeavesThePartyAsItWas) {
+  ZetgSystem->SceneId = 2;
+  for (int32_t id : {5, 9, 0, -1, INT_MIN, INT_MAX, 70000}) {
+    try {
+      Run(Script({{10330, 0, {0, 0, id}}}));
+      ADD_FAILURE() << id << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), LoadStr(strings::kMissingHero)) << id;
+    }
+    EXPECT_EQ(Members(), (std::vector<int32_t>{1, 2, 3})) << id;
+  }
+  EXPECT_EQ(battle.relayouts, 0);
+  // The party works on as before.
+  Run(Script({{10330, 0, {0, 0, 4}}, {10330, 0, {1, 0, 2}}}));
+  EXPECT_EQ(Members(), (std::vector<int32_t>{1, 3, 4}));
+}
+
 TEST_F(ScripterHeroTest, SimulatedAttackNeverHeals) {
   TZetgPlayerItem& hero = world.Hero(1);
   hero.AddStatMod(3, 390);  // defence 400
@@ -436,6 +511,37 @@ TEST_F(ScripterHeroTest, SimulatedAttackNeverHeals) {
   // Variance: 100 with 5 -> d 50, lowest draw 100 - 25.
   Run(Script({{10500, 0, {1, 1, 100, 0, 0, 5, 1, 3}}}));
   EXPECT_EQ(ZetgSystem->GetVariable(3), 75);
+}
+
+// Hostile parameters: the damage and its variance stay within 64 bits on
+// the way (damage * variance once overflowed) and the stored damage within 32.
+TEST_F(ScripterHeroTest, SimulatedAttackWithExtremeParametersStaysInRange) {
+  TZetgPlayerItem& hero = world.Hero(1);
+  hero.AddStatMod(3, 989);  // defence 999
+  hero.AddStatMod(4, 989);  // spirit 999
+  struct Case {
+    int32_t power, defenceRate, spiritRate, variance;
+    bool highest;  // the variance draw
+    int32_t damage;
+  };
+  const Case cases[] = {
+      {INT_MAX, INT_MIN, INT_MIN, 0, false, INT_MAX},         // no variance: bounded to 32 bits
+      {INT_MAX, INT_MIN, INT_MIN, 10, false, 1073741824},     // d = 2147483647, less its half
+      {INT_MAX, INT_MIN, INT_MIN, 10, true, INT_MAX},
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, false, 0},         // half of d outweighs any damage
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, true, 0},
+      {INT_MIN, INT_MAX, INT_MAX, INT_MAX, false, 0},         // never below 0 ...
+      {INT_MIN, INT_MAX, INT_MAX, INT_MAX, true, 1},          // ... and d is at least 1
+      {999999, 0, 0, -1, false, 999999},                      // a negative variance is none
+      {10000000, 0, 0, 0, false, 10000000},
+  };
+  for (const Case& c : cases) {
+    SetRandomSource(c.highest ? &HighestDraw : &LowestDraw, nullptr);
+    hero.Hp = hero.GetMaxHp();
+    Run(Script({{10500, 0, {1, 1, c.power, c.defenceRate, c.spiritRate, c.variance, 1, 3}}}));
+    EXPECT_EQ(ZetgSystem->GetVariable(3), c.damage)
+        << c.power << " " << c.defenceRate << " " << c.spiritRate << " " << c.variance;
+  }
 }
 
 TEST_F(ScripterHeroTest, PerHeroCommandsReachTheNamedHeroes) {

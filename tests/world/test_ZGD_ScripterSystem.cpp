@@ -2,6 +2,7 @@
 // sounds, graphic and transitions, and the inn with its cases.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,26 @@ TEST_F(InnTest, AFreeInnRestsAtOnceAndAThirdGreetingAddsALine) {
   EXPECT_EQ(world.window.lines.size(), 4u);
   EXPECT_EQ(world.window.lines[1], "Breakfast included.");
   EXPECT_EQ(world.window.choices, (std::vector<std::string>{"\\C[0]Stay", "\\C[0]Leave"}));
+}
+
+// A negative price counts as 0: the party rests for free, and staying never
+// gives gold (it once did, up to the cap).
+TEST_F(InnTest, ANegativePriceIsAFreeInn) {
+  for (int32_t price : {-1, -100, -10000000, INT_MIN}) {
+    for (int32_t gold : {0, 10, 999999}) {
+      SCOPED_TRACE(std::to_string(price) + " with " + std::to_string(gold));
+      for (int id = 1; id <= 3; ++id) world.system.SetSwitch(id, 0);
+      world.host.innRests = 0;
+      world.window.opens = 0;
+      world.partyInfo.Gold = gold;
+      StartInn(price);
+      Finish();
+      EXPECT_EQ(world.window.opens, 0);
+      EXPECT_EQ(world.host.innRests, 1);
+      EXPECT_EQ(world.partyInfo.Gold, gold);
+      EXPECT_EQ(Switches(), (std::vector<int>{1, 0, 1}));
+    }
+  }
 }
 
 }  // namespace
