@@ -248,8 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       stopped = true;
     }
     // Whatever a script that ran without an error left must save and load
-    // again to the same bytes.
+    // again to the same bytes. Loading enters the party's map again, which
+    // brings a panned camera back to the party: the pan is centred first, as
+    // the load will find it.
     if (!stopped) {
+      ZetgParty->SetPanX(TZetgPartyLink::kCentrePanX);
+      ZetgParty->SetPanY(TZetgPartyLink::kCentrePanY);
       const std::vector<uint8_t> saved = SaveBytes(saveData);
       TMemoryStream file;
       file.WriteBuffer(saved.data(), saved.size());
