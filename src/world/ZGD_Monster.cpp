@@ -279,7 +279,8 @@ void TZetgMonsterItem::ChooseFromList() {
   for (int i = 0; i < count; ++i) {
     int32_t& weight = weights[static_cast<size_t>(i)];
     if (!eligible[static_cast<size_t>(i)]) continue;
-    if (best > 0 && weight > 0) weight = std::max(0, weight + 10 - best);
+    // weight <= best, so the result fits; the sum is taken wide for ratings near the top.
+    if (best > 0 && weight > 0) weight = static_cast<int32_t>(std::max<int64_t>(0, int64_t{weight} + 10 - best));
     const TZetMonsterActItem& act = *actions.ItemAt(i);
     if (weight > 0 && act.Kind == TZetgUnitActItem::kSkill) {
       const TZetSkillItem* skill = TZetSkill::GetByID(act.SkillId);

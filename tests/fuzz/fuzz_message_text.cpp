@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzGame.h"
 #include "data/StartupGlobals.h"
 #include "data/ZD_Player.h"
 #include "data/ZD_System.h"
@@ -22,32 +23,6 @@ namespace {
 
 using namespace kestrel;
 
-class SilentAudio : public TZetgSystemAudio {
- public:
-  void PlayMusic(const std::string&) override {}
-  void FadeInMusic(int32_t) override {}
-  void FadeOutMusic(int32_t) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(int32_t) override {}
-  void SetMusicTempo(int32_t) override {}
-  void SetMusicBalance(int32_t) override {}
-  void PlaySound(const std::string&, int32_t, int32_t, int32_t) override {}
-  void LoadSound(const std::string&) override {}
-  void ReleaseSound(const std::string&) override {}
-};
-
-class FixedPort : public TZetgSystemGraphicPort {
- public:
-  explicit FixedPort(TZetSystemGraphic* graphic) : graphic_(graphic) {}
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return graphic_; }
-
- private:
-  TZetSystemGraphic* graphic_;
-};
-
 // The globals a message window reads, made fresh for every input so that no
 // input depends on the ones before it.
 struct World {
@@ -59,7 +34,7 @@ struct World {
     heroes.GetOrAdd(1)->Name = "Alice";
     heroes.GetOrAdd(2)->Name = std::string("\x82\xA0\\N[1]", 8);
     graphic = std::make_unique<TZetSystemGraphic>(&rasterizer);
-    live = std::make_unique<TZetgSystem>(std::make_unique<FixedPort>(graphic.get()));
+    live = std::make_unique<TZetgSystem>(std::make_unique<fuzz::FixedGraphicPort>(graphic.get()));
     live->SetAudio(&audio);
     ZetgSystem = live.get();
     input = std::make_unique<TMultiInput>(&display);
@@ -81,7 +56,7 @@ struct World {
   platform::FakeRasterizer rasterizer;
   TZetSystem system;
   TZetPlayer heroes;
-  SilentAudio audio;
+  fuzz::SilentAudio audio;
   std::unique_ptr<TZetSystemGraphic> graphic;
   std::unique_ptr<TZetgSystem> live;
   std::unique_ptr<TMultiInput> input;

@@ -178,6 +178,8 @@ TEST_F(MonsterTest, RatingsWithinTenOfTheBestShareTheDraw) {
   for (const Case& c : std::vector<Case>{{{50, 45, 40, 30}, 15, 9, 0},
                                          {{50, 45, 40, 30}, 15, 10, 1},
                                          {{1, 1}, 20, 19, 1},
+                                         // Ratings at the top of the range weigh as any others.
+                                         {{INT32_MAX, INT32_MAX - 5}, 15, 12, 1},
                                          {{0, 0}, 0, 0, 4}}) {
     Ratings(c.ratings);
     for (int i = 0; i < record(1).Actions.Count(); ++i) record(1).Actions.ItemAt(i)->Basic = static_cast<uint8_t>(i);

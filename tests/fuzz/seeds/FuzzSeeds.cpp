@@ -40,8 +40,12 @@
 #include "fixtures/MapFiles.h"
 #include "fixtures/MidiFiles.h"
 #include "fixtures/WaveFiles.h"
+#include "fuzz/FuzzLiveEdits.h"
+#include "fuzz/FuzzNumbers.h"
 #include "graphics/GlimmerXyz.h"
 #include "world/SaveData.h"
+#include "world/ZGD_PartyInfo.h"
+#include "world/ZGD_Player.h"
 #include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
 
@@ -254,8 +258,66 @@ void WriteRecordSeeds() {
   }
 }
 
-// One script line in the form the event-script target decodes: the index of
-// its code among the interpreter's codes, the indent, the parameters and the text.
+// Seeds of the save target's edits (first byte 6: a real game's save, edited
+// and read from a stream), one for each kind of value the target edits, each
+// with an ordinary value that the fuzzer then turns into others (or, with
+// `how` fuzz::RecordValues::kFresh, drawn afresh on every run: the seeds
+// named "-fresh"): the map
+// interpreter's program counter, a lower tile substitution and the camera of
+// the live map, the leader's face index, timer 1's remaining frames, the
+// gold and the party's first member.
+void WriteSaveEditSeeds(uint8_t how, const std::string& suffix) {
+  GameFolder = "/nonexistent/kestrel-fuzz-seeds/";
+  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  TZetgScriptData frame;
+  TZetgPlayerItem hero(1);
+  const auto chunk = [](int32_t id) { return static_cast<uint8_t>(id - TZetgSaveData::kFirstChunk); };
+  const auto edits = [](int count) {
+    Bytes bytes{6};
+    bytes.push_back(static_cast<uint8_t>(count - 1));
+    return bytes;
+  };
+  // One edit: where its value comes from, its path, its value (none when drawn afresh).
+  const auto append = [how](Bytes& bytes, std::initializer_list<uint8_t> picks, int32_t value) {
+    bytes.push_back(how);
+    bytes.insert(bytes.end(), picks);
+    if ((how & fuzz::RecordValues::kFresh) == 0) fuzz::PushNumber(bytes, value);
+  };
+  {
+    // Chunk 113, the frames (field 1), the first frame, its counter (field 11).
+    Bytes bytes = edits(1);
+    append(bytes, {chunk(TZetgSaveData::kMapInterpreterChunk), fuzz::FieldPick(*ZetgScripter, 1), 0,
+                   fuzz::FieldPick(frame, 11)},
+           1);
+    Write("fuzz_save", "edit-program-counter" + suffix, bytes);
+  }
+  {
+    // Chunk 111: entry 7 of the lower substitution (field 21), then the scroll (fields 1 and 2).
+    Bytes bytes = edits(3);
+    append(bytes, {chunk(TZetgSaveData::kMapChunk), fuzz::FieldPick(*ZetgMap, 21), 0, 7}, 9);
+    append(bytes, {chunk(TZetgSaveData::kMapChunk), fuzz::FieldPick(*ZetgMap, 1)}, 16);
+    append(bytes, {chunk(TZetgSaveData::kMapChunk), fuzz::FieldPick(*ZetgMap, 2)}, 32);
+    Write("fuzz_save", "edit-substitution-scroll" + suffix, bytes);
+  }
+  {
+    // Chunk 108, the first hero, its face index (field 22).
+    Bytes bytes = edits(1);
+    append(bytes, {chunk(TZetgSaveData::kHeroChunk), 0, fuzz::FieldPick(hero, 22)}, 3);
+    Write("fuzz_save", "edit-face-index" + suffix, bytes);
+  }
+  {
+    // Chunk 109: timer 1's frames (field 23), the gold (21), the first member (2).
+    Bytes bytes = edits(3);
+    append(bytes, {chunk(TZetgSaveData::kPartyInfoChunk), fuzz::FieldPick(*ZetgPartyInfo, 23)}, 600);
+    append(bytes, {chunk(TZetgSaveData::kPartyInfoChunk), fuzz::FieldPick(*ZetgPartyInfo, 21)}, 500);
+    append(bytes, {chunk(TZetgSaveData::kPartyInfoChunk), fuzz::FieldPick(*ZetgPartyInfo, 2), 0, 0}, 2);
+    Write("fuzz_save", "edit-timer-gold-member" + suffix, bytes);
+  }
+}
+
+// One script line in the form the event-script target decodes: the pick of
+// its code (among the focus codes or all the interpreter's codes), the
+// indent, the parameters and the text.
 struct ScriptLine {
   int32_t code;
   int32_t indent;
@@ -263,31 +325,51 @@ struct ScriptLine {
   std::string text;
 };
 
-Bytes EncodeScript(const std::vector<ScriptLine>& lines) {
+// The commands the event-script target draws half of its lines from, in its order.
+const std::vector<int32_t> kFocusCodes = {
+    10220, 10230, 10310, 10320, 10330, 10410, 10420, 10430, 10440, 10450, 10460, 10470,
+    10480, 10490, 10500, 1008,  1009,  10720, 20720, 20721, 10730, 20730, 20731, 10810,
+    10820, 10830, 10850, 10860, 10910, 11060, 11710, 11720, 11740, 11750,
+};
+
+// The event-script target's input: the number of lines, the prices of its
+// three items, then the lines (the shop keys that follow read 0: Decision).
+// With `fresh` every line draws its parameters from the target's generator
+// (only their number is kept).
+Bytes EncodeScript(const std::vector<ScriptLine>& lines, std::initializer_list<int32_t> prices = {10, 20, 30},
+                   bool fresh = false) {
   const std::vector<int32_t>& codes = EventCommandCodes();
   Bytes bytes;
+  bytes.push_back(static_cast<uint8_t>(lines.size() - 1));
+  for (int32_t price : prices) fuzz::PushNumber(bytes, price);
   for (const ScriptLine& line : lines) {
-    const auto pushNumber = [&bytes](int32_t value) {
-      if (value >= -64 && value <= 175) {
-        bytes.push_back(static_cast<uint8_t>(value + 64));
-      } else {
-        bytes.push_back(0xF0);
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
-      }
-    };
-    // A code outside the table (a closing code) follows the pick past its end.
-    size_t index = 0;
-    while (index < codes.size() && codes[index] != line.code) ++index;
-    bytes.push_back(static_cast<uint8_t>(index >> 8));
-    bytes.push_back(static_cast<uint8_t>(index));
-    if (index == codes.size()) pushNumber(line.code);
-    bytes.push_back(static_cast<uint8_t>(line.indent));
+    size_t focus = 0;
+    while (focus < kFocusCodes.size() && kFocusCodes[focus] != line.code) ++focus;
+    if (focus < kFocusCodes.size()) {
+      bytes.push_back(0);
+      bytes.push_back(static_cast<uint8_t>(focus));
+    } else {
+      // A code outside the table (a closing code) follows the pick past its end.
+      size_t index = 0;
+      while (index < codes.size() && codes[index] != line.code) ++index;
+      bytes.push_back(static_cast<uint8_t>(0x80 | index >> 8));
+      bytes.push_back(static_cast<uint8_t>(index));
+      if (index == codes.size()) fuzz::PushNumber(bytes, line.code);
+    }
+    bytes.push_back(static_cast<uint8_t>(line.indent | (fresh ? 0x80 : 0)));
     bytes.push_back(static_cast<uint8_t>(line.params.size()));
-    for (int32_t value : line.params) pushNumber(value);
+    if (!fresh)
+      for (int32_t value : line.params) fuzz::PushNumber(bytes, value);
     bytes.push_back(static_cast<uint8_t>(line.text.size()));
     bytes.insert(bytes.end(), line.text.begin(), line.text.end());
   }
   return bytes;
+}
+
+// A seed of the event-script target, and its variant whose lines draw fresh parameters.
+void WriteScriptSeed(const std::string& name, const std::vector<ScriptLine>& lines) {
+  Write("fuzz_event_script", name, EncodeScript(lines));
+  Write("fuzz_event_script", name + "-fresh", EncodeScript(lines, {10, 20, 30}, true));
 }
 
 void WriteScriptSeeds() {
@@ -305,6 +387,177 @@ void WriteScriptSeeds() {
   Write("fuzz_event_script", "label-jump", EncodeScript({{12110, 0, {1}, ""}, {12120, 0, {1}, ""}}));
   Write("fuzz_event_script", "items-transfer",
         EncodeScript({{10320, 0, {0, 0, 1, 0, 3}, ""}, {10810, 0, {2, 5, 5}, ""}, {10810, 0, {9, 1, 1}, ""}}));
+  // Gold directly and through a variable, items, a member removed and added again.
+  WriteScriptSeed("gold-items-party",
+                  {{10310, 0, {0, 0, 500}, ""},
+                   {10220, 0, {0, 3, 3, 0, 0, 40}, ""},
+                   {10310, 0, {1, 1, 3}, ""},
+                   {10320, 0, {0, 0, 2, 0, 5}, ""},
+                   {10320, 0, {1, 0, 2, 0, 1}, ""},
+                   {10330, 0, {1, 0, 1}, ""},
+                   {10330, 0, {0, 0, 1}, ""}});
+  // The hero's experience, level, a parameter, HP, a simulated attack, a full heal.
+  WriteScriptSeed("hero-changes",
+                  {{10410, 0, {0, 0, 0, 0, 50, 0}, ""},
+                   {10420, 0, {0, 0, 0, 0, 2, 0}, ""},
+                   {10430, 0, {0, 0, 0, 2, 0, 5}, ""},
+                   {10460, 0, {0, 0, 1, 0, 30, 0}, ""},
+                   {10500, 0, {0, 0, 50, 10, 10, 3, 1, 4}, ""},
+                   {10490, 0, {0, 0}, ""}});
+  // A timer set and started, then an inn whose stay is taken.
+  WriteScriptSeed("timer-inn",
+                  {{10230, 0, {0, 0, 5, 0, 0, 0}, ""},
+                   {10230, 0, {1, 0, 0, 1, 0, 0}, ""},
+                   {10310, 0, {0, 0, 50}, ""},
+                   {10730, 0, {0, 20}, ""},
+                   {20730, 0, {}, ""},
+                   {10310, 1, {0, 0, 1}, ""},
+                   {20731, 0, {}, ""},
+                   {10310, 1, {0, 0, 2}, ""}});
+  // A shop selling the three items to a party with gold; its keys buy the first.
+  WriteScriptSeed("shop",
+                  {{10310, 0, {0, 0, 100}, ""},
+                   {10320, 0, {0, 0, 3, 0, 2}, ""},
+                   {10720, 0, {0, 0, 0, 0, 1, 2, 3}, ""},
+                   {20720, 0, {}, ""},
+                   {10310, 1, {0, 0, 1}, ""},
+                   {20721, 0, {}, ""}});
+  // A tile substituted on each layer, another tile set and panorama, the camera held and let go.
+  WriteScriptSeed("map-tiles-camera",
+                  {{11750, 0, {0, 3, 10}, ""},
+                   {11750, 0, {1, 5, 7}, ""},
+                   {11710, 0, {1}, ""},
+                   {11720, 0, {1, 0, 1, 2, 0, 0}, ""},
+                   {11060, 0, {0}, ""},
+                   {11060, 0, {1}, ""},
+                   {10820, 0, {1, 2, 3}, ""},
+                   {10830, 0, {1, 2, 3}, ""}});
+}
+
+// The input of a target that reads its values with fuzz::NumberReader.
+class NumberInput {
+ public:
+  NumberInput& Byte(uint8_t b) {
+    bytes_.push_back(b);
+    return *this;
+  }
+  NumberInput& Flag(bool on) { return Byte(on ? 1 : 0); }
+  // A choice read with Below(n): the byte itself.
+  NumberInput& Choice(int value) { return Byte(static_cast<uint8_t>(value)); }
+  NumberInput& Number(int32_t value) {
+    fuzz::PushNumber(bytes_, value);
+    return *this;
+  }
+  // An ID read with Id(n) (1..n), and a list index read with Index(n).
+  NumberInput& Id(int32_t id) { return Byte(static_cast<uint8_t>(id - 1)); }
+  NumberInput& Index(int32_t index) { return Byte(static_cast<uint8_t>(index)); }
+  NumberInput& Numbers(std::initializer_list<int32_t> values) {
+    for (int32_t value : values) Number(value);
+    return *this;
+  }
+  const Bytes& Data() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+// A monster record in the order the battle target reads it: stats, rewards,
+// then its actions as {kind, basic, skill, condition kind, a, b, rating}.
+struct SeedAction {
+  int kind, basic;
+  int32_t skill;
+  int condition;
+  int32_t a, b, rating;
+};
+
+void PushMonster(NumberInput& in, uint8_t how, int32_t hp, int32_t agility, int32_t gold,
+                 const std::vector<SeedAction>& actions) {
+  in.Byte(how);
+  if ((how & fuzz::RecordValues::kFresh) != 0) return;  // drawn by the target
+  in.Numbers({hp, 30, 20, 10, 10, agility, 10, gold, 0, 100}).Flag(false).Number(30).Flag(false).Flag(false);
+  in.Choice(static_cast<int>(actions.size()) - 1);
+  for (const SeedAction& act : actions) {
+    in.Choice(act.kind).Choice(act.basic).Id(act.skill).Id(2).Choice(act.condition);
+    in.Numbers({act.a, act.b, 1}).Flag(false).Number(1).Flag(false).Number(1).Number(act.rating);
+  }
+}
+
+// A skill: kind, cost, scope, animation, rates, power and the effect bits.
+void PushSkill(NumberInput& in, uint8_t how, int scope, int32_t power, uint8_t effects) {
+  in.Byte(how);
+  if ((how & fuzz::RecordValues::kFresh) != 0) return;  // drawn by the target
+  in.Choice(0).Choice(0).Numbers({0, 5}).Choice(scope).Number(1).Choice(0).Choice(0);
+  in.Numbers({0, 3, 4, power, 100}).Byte(effects);
+}
+
+// A troop-page trigger: the flags, then every value of the trigger in order
+// (the monster indexes and the hero IDs among them in their own form).
+void PushTrigger(NumberInput& in, uint8_t how, uint16_t flags, std::initializer_list<int32_t> values) {
+  in.Byte(how);
+  if ((how & fuzz::RecordValues::kFresh) != 0) return;  // drawn by the target
+  in.Byte(static_cast<uint8_t>(flags >> 8)).Byte(static_cast<uint8_t>(flags));
+  int position = 0;
+  for (int32_t value : values) {
+    switch (position++) {
+      case 8:
+      case 14: in.Index(value); break;  // monster indexes
+      case 11:
+      case 17:
+      case 20: in.Id(value); break;  // hero IDs
+      default: in.Number(value); break;
+    }
+  }
+}
+
+// The battle target's input: the first byte picks a fight (1) or the queued
+// rounds (0); each monster, skill and page condition begins with the byte
+// `how` that says where its values come from (0 these, fuzz::RecordValues::kFresh
+// drawn afresh: the seeds named "-fresh").
+void WriteBattleSeeds(uint8_t how, const std::string& suffix) {
+  // Two monsters that attack and use a skill every second party turn; a page
+  // on the party's turns and one on a monster's and a hero's turns.
+  {
+    NumberInput in;
+    in.Flag(false).Byte(1);
+    PushMonster(in, how, 100, 20, 20, {{0, 0, 1, 0, 0, 0, 50}, {1, 0, 1, 2, 2, 1, 60}});
+    PushMonster(in, how, 80, 30, 15, {{0, 1, 1, 4, 0, 50, 50}, {0, 2, 1, 3, 1, 2, 40}});
+    PushMonster(in, how, 60, 10, 5, {{1, 0, 2, 6, 1, 99, 50}, {0, 5, 1, 7, 0, 100, 10}});
+    PushSkill(in, how, 0, 30, 1);
+    PushSkill(in, how, 1, 20, 1 | 4);
+    in.Choice(1);  // two members
+    in.Id(1).Numbers({60, 100}).Flag(false).Id(2).Numbers({120, 100}).Flag(false);
+    in.Choice(0).Flag(false).Choice(2);
+    //                 switches  variable  party turn  fatigue  monster HP    hero HP     monster turn  hero turn  command
+    PushTrigger(in, how, 0x0008, {1, 1, 1, 0, 2, 1, 0, 100, 0, 0, 100, 1, 0, 100, 0, 0, 0, 1, 0, 0, 1, 1});
+    in.Flag(true).Numbers({1, 1}).Choice(2);
+    PushTrigger(in, how, 0x0180, {1, 1, 1, 0, 0, 0, 0, 100, 0, 0, 100, 1, 0, 100, 0, 3, 0, 1, 2, 2, 1, 1});
+    in.Flag(false);
+    in.Choice(1).Choice(0).Flag(false).Choice(0).Flag(false).Flag(true).Choice(0);
+    Write("fuzz_battle", "two-monsters-turn-pages" + suffix, in.Data());
+    Bytes fought = in.Data();
+    fought[0] = 1;
+    Write("fuzz_battle", "two-monsters-turn-pages-fought" + suffix, fought);
+  }
+  // Three members placed by the formation, four heroes, layout 1, a back attack.
+  {
+    NumberInput in;
+    in.Flag(true).Byte(7);
+    PushMonster(in, how, 300, 50, 100, {{0, 0, 1, 1, 0, 0, 50}, {1, 0, 2, 5, 0, 100, 50}});
+    PushMonster(in, how, 50, 5, 0, {{2, 0, 1, 0, 0, 0, 20}, {0, 6, 1, 0, 0, 0, 5}});
+    PushMonster(in, how, 120, 40, 30, {{0, 4, 1, 0, 0, 0, 50}});
+    PushSkill(in, how, 4, 40, 2);
+    PushSkill(in, how, 3, 10, 1 | 64);
+    in.Choice(2);  // three members
+    in.Id(1).Numbers({0, 0}).Flag(false).Id(3).Numbers({0, 0}).Flag(false).Id(2).Numbers({0, 0}).Flag(true);
+    in.Choice(1).Flag(true).Choice(1);
+    PushTrigger(in, how, 0x0031, {1, 1, 1, 0, 0, 0, 0, 100, 1, 0, 50, 1, 0, 100, 0, 0, 0, 1, 0, 0, 1, 1});
+    in.Flag(false);
+    in.Choice(3).Choice(1).Flag(true).Choice(2).Flag(false).Flag(false).Choice(1);
+    Write("fuzz_battle", "formation-back-attack" + suffix, in.Data());
+    Bytes queued = in.Data();
+    queued[0] = 0;
+    Write("fuzz_battle", "formation-back-attack-queued" + suffix, queued);
+  }
 }
 
 void WriteMediaSeeds() {
@@ -373,7 +626,11 @@ int main(int argc, char** argv) {
   gRoot = argv[1];
   try {
     WriteRecordSeeds();
+    WriteSaveEditSeeds(0, "");
+    WriteSaveEditSeeds(fuzz::RecordValues::kFresh, "-fresh");
     WriteScriptSeeds();
+    WriteBattleSeeds(0, "");
+    WriteBattleSeeds(fuzz::RecordValues::kFresh, "-fresh");
     WriteMediaSeeds();
     WriteDrawingSeeds();
   } catch (const std::exception& e) {
