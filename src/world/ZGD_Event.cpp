@@ -120,10 +120,22 @@ void TZetgEventItem::Clear() {
   StartedByKey = false;
   if (scripter_) scripter_->Clear();
   RefreshPage();
+  // Before a saved state is read the page is chosen (so that the refresh
+  // after the read keeps what was read), but the character's fields go back
+  // to their defaults: a save leaves out a field at its default, and the
+  // page's value must not stand in for it.
+  if (readingSave_) TZetgCharacter::Clear();
 }
 
 void TZetgEventItem::LoadFromStream(TStream& stream) {
-  TZetgCharacter::LoadFromStream(stream);
+  readingSave_ = true;
+  try {
+    TZetgCharacter::LoadFromStream(stream);
+  } catch (...) {
+    readingSave_ = false;
+    throw;
+  }
+  readingSave_ = false;
   LinkMapEvent();
   RefreshPage();
 }

@@ -69,6 +69,7 @@ class TZetgEventItem : public TZetgCharacter {
   std::unique_ptr<TZetgRegularScripter> scripter_;  // 108
   const TZetEventItem* mapEvent_ = nullptr;
   const TZetEventPageItem* page_ = nullptr;
+  bool readingSave_ = false;  // while LoadFromStream reads the record
 };
 
 // The live events of the current map, in ID order (the live map's field 11).

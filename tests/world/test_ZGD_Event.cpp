@@ -298,6 +298,34 @@ TEST_F(EventTest, LiveEventsReloadOnlyForTheMapFileTheyWereSavedWith) {
   EXPECT_FALSE(world.Live(1).Scripter().IsRunning());
 }
 
+TEST_F(EventTest, ALiveEventValueAtItsDefaultComesBackFromTheSaveNotFromThePage) {
+  // The page faces up, is see-through and waits before moving: values that
+  // differ from the live event's defaults, which a save leaves out.
+  world.AddEvent(1, 5, 5);
+  world.Page(1, 1).Direction = TZetgCharacter::kUp;
+  world.Page(1, 1).Transparent = 1;
+  world.Page(1, 1).Frequency = 5;
+  world.EnterMap();
+  TZetgEventItem& live = world.Live(1);
+  ASSERT_EQ(live.Facing, TZetgCharacter::kUp);
+  ASSERT_GT(live.WaitLimit, 0);
+  // The game turned it down, made it opaque and let it move at once.
+  live.MoveDirection = TZetgCharacter::kDown;
+  live.Facing = TZetgCharacter::kDown;
+  live.Transparency = 0;
+  live.WaitLimit = 0;
+  const Bytes bytes = SaveBytes(*world.events);
+
+  world.EnterMap();
+  LoadBytes(*world.events, bytes);
+  EXPECT_EQ(world.Live(1).PageId(), 1);
+  EXPECT_EQ(world.Live(1).Facing, TZetgCharacter::kDown);
+  EXPECT_EQ(world.Live(1).MoveDirection, TZetgCharacter::kDown);
+  EXPECT_EQ(world.Live(1).Transparency, 0);
+  EXPECT_EQ(world.Live(1).WaitLimit, 0);
+  EXPECT_EQ(SaveBytes(*world.events), bytes);
+}
+
 TEST_F(EventTest, CommonEventsAutostartAndRunInParallel) {
   // Common event 1: autostart with only the end line; 2: parallel on switch 3, with a wait in the middle.
   world.AddCommonEvent(1, TZetCommonEventItem::kAutostart, Script({}));
