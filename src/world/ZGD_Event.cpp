@@ -109,12 +109,16 @@ void TZetgEventItem::DefineField(int id, TCatalogVarData& data, bool reading) {
 
 void TZetgEventItem::LinkMapEvent() { mapEvent_ = CurrentMap != nullptr ? CurrentMap->Events.Find(ID) : nullptr; }
 
-void TZetgEventItem::Clear() {
+void TZetgEventItem::ClearCharacter() {
   TZetgCharacter::Clear();
-  page_ = nullptr;
-  LinkMapEvent();
   if (CurrentMap != nullptr) SetMapId(CurrentMap->ID);
   if (mapEvent_ != nullptr) SetCell(mapEvent_->X, mapEvent_->Y);
+}
+
+void TZetgEventItem::Clear() {
+  page_ = nullptr;
+  LinkMapEvent();
+  ClearCharacter();
   StartRequested = false;
   PageRouteIndex = 0;
   StartedByKey = false;
@@ -124,7 +128,7 @@ void TZetgEventItem::Clear() {
   // after the read keeps what was read), but the character's fields go back
   // to their defaults: a save leaves out a field at its default, and the
   // page's value must not stand in for it.
-  if (readingSave_) TZetgCharacter::Clear();
+  if (readingSave_) ClearCharacter();
 }
 
 void TZetgEventItem::LoadFromStream(TStream& stream) {

@@ -65,6 +65,8 @@ class TZetgEventItem : public TZetgCharacter {
   bool PageConditionsHold(const TZetEventPageItem& page) const;
   void CopyPage(const TZetEventPageItem* oldPage, const TZetEventPageItem& page);
   void LinkMapEvent();
+  // The character's defaults, on the current map at the map event's place.
+  void ClearCharacter();
 
   std::unique_ptr<TZetgRegularScripter> scripter_;  // 108
   const TZetEventItem* mapEvent_ = nullptr;
