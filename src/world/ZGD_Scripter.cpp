@@ -391,7 +391,8 @@ void TZetgBaseScripter::SkipToSibling(TZetgScriptData& frame, const TZetEventScr
 }
 
 void TZetgBaseScripter::ForEachTargetActor(const TZetEventScriptLine& line,
-                                           void (*action)(TZetgPlayerItem& hero, const TZetEventScriptLine& line)) {
+                                           void (*action)(TZetgPlayerItem& hero, const TZetEventScriptLine& line),
+                                           bool refreshPages) {
   const int32_t kind = line.Param(0);
   const int32_t members = ZetgPartyInfo != nullptr ? ZetgPartyInfo->MemberCount() : 0;
   if (members == 0 && kind == 0) return;
@@ -409,6 +410,7 @@ void TZetgBaseScripter::ForEachTargetActor(const TZetEventScriptLine& line,
     }
     if (hero != nullptr) action(*hero, line);
   }
+  if (refreshPages) RefreshPagesAfterCommand();
   if (ZetgSystem != nullptr && ZetgSystem->SceneId == 0) Host().GameOverCheck();
 }
 
@@ -496,7 +498,10 @@ bool TZetgBaseScripter::PassWaits() {
     RefreshPagesAfterCommand();
     if (code == 0) return false;
     KeyWait = false;
-    if (KeyTiming && ZetgSystem != nullptr) ZetgSystem->SetVariable(TimeVariable, KeyTimeCounter / 6);
+    if (KeyTiming && ZetgSystem != nullptr) {
+      ZetgSystem->SetVariable(TimeVariable, KeyTimeCounter / 6);
+      RefreshPagesAfterCommand();
+    }
   }
   if (AnyKeyWait) {
     if (WindowVisible()) return false;

@@ -102,10 +102,10 @@ bool IsEventCommandBuilt(int32_t code);
 const std::vector<int32_t>& EventCommandCodes();
 
 // The page refresh of the commands that change switches, variables, timers,
-// items or the party (and of key input), run as soon as the command made its
-// change so that pages whose conditions changed take effect at once, before
-// the next line runs. Only the events whose page conditions changed their
-// answer choose again.
+// items, the party or positions (and of key input), run as soon as the
+// command made its change so that pages whose conditions changed take effect
+// at once, before the next line runs. Only the events whose page conditions
+// changed their answer choose again.
 void RefreshPagesAfterCommand();
 
 // Where the answer of a branching command waits: the frame's ID and the slot.
@@ -152,9 +152,12 @@ class TZetgBaseScripter : public TCatalogBaseItem {
   // Moves frame.Pc to the next line of line's indent; stops on the end line (or past the last line).
   static void SkipToSibling(TZetgScriptData& frame, const TZetEventScriptLine& line);
   // Runs `action` for the heroes a per-hero command names (p0 0 the party,
-  // 1 hero p1, other the hero in variable p1 - once), then the field's game-over check.
-  void ForEachTargetActor(const TZetEventScriptLine& line, void (*action)(TZetgPlayerItem& hero,
-                                                                         const TZetEventScriptLine& line));
+  // 1 hero p1, other the hero in variable p1 - once), then, for a command that
+  // changed what page conditions test, the page refresh, then the field's
+  // game-over check.
+  void ForEachTargetActor(const TZetEventScriptLine& line,
+                          void (*action)(TZetgPlayerItem& hero, const TZetEventScriptLine& line),
+                          bool refreshPages = false);
   // The inn's answer will come into this frame's slot: it reads "unanswered" until the window writes it.
   void ExpectInnAnswer(TZetgScriptData& frame, int32_t slot);
   // Runs the command of one line (the table's handler); unknown codes do nothing.

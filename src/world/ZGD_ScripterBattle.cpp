@@ -286,11 +286,6 @@ void ChangeBattleCommand(TZetgPlayerItem& hero, const TZetEventScriptLine& line)
   hero.ChangeBattleCommand(line.Param(2), line.Param(3) != 0);
 }
 
-template <void (*Action)(TZetgPlayerItem&, const TZetEventScriptLine&)>
-void PerHero(TZetgBaseScripter& scripter, TZetgScriptData&, const TZetEventScriptLine& line) {
-  scripter.ForEachTargetActor(line, Action);
-}
-
 }  // namespace
 
 void RegisterBattleCommands(std::vector<TZetgCommandHandler>& table) {
@@ -309,7 +304,7 @@ void RegisterBattleCommands(std::vector<TZetgCommandHandler>& table) {
   table[13410] = &CmdEndBattle;
   table[1006] = &CmdForceFlee;
   table[1007] = &CmdEnableCombo;
-  table[1008] = &PerHero<&ChangeClass>;
+  table[1008] = &PerHero<&ChangeClass, true>;  // the equipment goes to the inventory
   table[1009] = &PerHero<&ChangeBattleCommand>;
 }
 

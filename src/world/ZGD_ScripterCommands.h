@@ -13,6 +13,13 @@ namespace kestrel {
 // 5 not equal; any other operator is false.
 bool Compare(int32_t value, int32_t operand, int32_t op);
 
+// A per-hero command: `Action` for each hero the line names; `RefreshPages`
+// for a command that changes what page conditions test (equipment, items).
+template <void (*Action)(TZetgPlayerItem&, const TZetEventScriptLine&), bool RefreshPages = false>
+void PerHero(TZetgBaseScripter& scripter, TZetgScriptData&, const TZetEventScriptLine& line) {
+  scripter.ForEachTargetActor(line, Action, RefreshPages);
+}
+
 // Branches, labels, loops, calls, ending and erasing events, comments, game over, return to title.
 void RegisterControlFlowCommands(std::vector<TZetgCommandHandler>& table);
 // Messages, choices, choice cases and number input.

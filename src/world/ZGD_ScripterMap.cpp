@@ -111,9 +111,10 @@ void Teleport(Scripter& scripter, int32_t mapId, int32_t x, int32_t y, int32_t d
   if (dynamic_cast<TZetgRegularScripter*>(&scripter) != nullptr) return;
   const int32_t before = ZetgWorld.Party != nullptr ? ZetgWorld.Party->MapId() : 0;
   transfer.ExecuteTeleport();
-  if (mapId == before) return;
   // The frames no longer belong to events of the old map.
-  for (int i = 0; i < scripter.Stack.Count(); ++i) scripter.Stack.Frames(i).EventId = 0;
+  if (mapId != before)
+    for (int i = 0; i < scripter.Stack.Count(); ++i) scripter.Stack.Frames(i).EventId = 0;
+  RefreshPagesAfterCommand();
 }
 
 void CmdTeleport(Scripter& scripter, Frame&, const Line& line) {
@@ -126,6 +127,7 @@ void CmdMemorizeLocation(Scripter&, Frame&, const Line& line) {
   system.SetVariable(line.Param(0), party.MapId());
   system.SetVariable(line.Param(1), party.X());
   system.SetVariable(line.Param(2), party.Y());
+  RefreshPagesAfterCommand();
 }
 
 void CmdRecallLocation(Scripter& scripter, Frame&, const Line& line) {
@@ -149,25 +151,27 @@ void CmdSetVehicleLocation(Scripter& scripter, Frame& frame, const Line& line) {
   if (character == nullptr) RaiseStr(strings::kMissingEvent);
   if (line.Param(1) != 0) {
     character->SetPosition(Var(line.Param(2)), Var(line.Param(3)), Var(line.Param(4)));
-    return;
+  } else {
+    character->SetPosition(line.Param(2), line.Param(3), line.Param(4));
+    if (line.ParamCount() >= 6 && line.Param(5) >= 1 && line.Param(5) <= 4)
+      character->MoveDirection = DirectionOf(line.Param(5));
+    character->TurnToMoveDirection();
   }
-  character->SetPosition(line.Param(2), line.Param(3), line.Param(4));
-  if (line.ParamCount() >= 6 && line.Param(5) >= 1 && line.Param(5) <= 4)
-    character->MoveDirection = DirectionOf(line.Param(5));
-  character->TurnToMoveDirection();
+  RefreshPagesAfterCommand();
 }
 
 void CmdSetEventLocation(Scripter&, Frame& frame, const Line& line) {
   TZetgEventItem& event = FindEvent(line.Param(0), frame);
   if (line.Param(1) != 0) {
     event.SetPosition(0, Var(line.Param(2)), Var(line.Param(3)));
-    return;
+  } else {
+    event.SetPosition(0, line.Param(2), line.Param(3));
+    if (line.ParamCount() >= 5 && line.Param(4) >= 1 && line.Param(4) <= 4) {
+      event.MoveDirection = DirectionOf(line.Param(4));
+      event.TurnToMoveDirection();
+    }
   }
-  event.SetPosition(0, line.Param(2), line.Param(3));
-  if (line.ParamCount() >= 5 && line.Param(4) >= 1 && line.Param(4) <= 4) {
-    event.MoveDirection = DirectionOf(line.Param(4));
-    event.TurnToMoveDirection();
-  }
+  RefreshPagesAfterCommand();
 }
 
 void CmdSwapEvents(Scripter&, Frame& frame, const Line& line) {
@@ -176,6 +180,7 @@ void CmdSwapEvents(Scripter&, Frame& frame, const Line& line) {
   const int32_t ax = a.X(), ay = a.Y();
   a.SetPosition(0, b.X(), b.Y());
   b.SetPosition(0, ax, ay);
+  RefreshPagesAfterCommand();
 }
 
 void CmdGetTerrainId(Scripter&, Frame&, const Line& line) {
@@ -184,12 +189,14 @@ void CmdGetTerrainId(Scripter&, Frame&, const Line& line) {
   const TZetgMap& map = Map();
   const TZetChipSetItem* chipSet = map.ChipSet();
   System().SetVariable(line.Param(3), chipSet != nullptr ? chipSet->TerrainOf(map.LowerTileAt(x, y)) : 0);
+  RefreshPagesAfterCommand();
 }
 
 void CmdGetEventId(Scripter&, Frame&, const Line& line) {
   int32_t x = 0, y = 0;
   Coordinates(line.Param(0), line.Param(1), line.Param(2), x, y);
   System().SetVariable(line.Param(3), Map().EventIdAt(x, y));
+  RefreshPagesAfterCommand();
 }
 
 // --- Screen

@@ -406,9 +406,9 @@ void SimulatedAttack(TZetgPlayerItem& hero, const TZetEventScriptLine& line) {
   hero.Damage(damage, true);
 }
 
-template <void (*Action)(TZetgPlayerItem&, const TZetEventScriptLine&)>
-void PerHero(TZetgBaseScripter& scripter, TZetgScriptData&, const TZetEventScriptLine& line) {
-  scripter.ForEachTargetActor(line, Action);
+// The pages are refreshed when the damage went into a variable.
+void CmdSimulatedAttack(TZetgBaseScripter& scripter, TZetgScriptData&, const TZetEventScriptLine& line) {
+  scripter.ForEachTargetActor(line, &SimulatedAttack, line.Param(6) != 0);
 }
 
 }  // namespace
@@ -426,12 +426,12 @@ void RegisterPartyCommands(std::vector<TZetgCommandHandler>& table) {
   table[10420] = &PerHero<&ChangeLevel>;
   table[10430] = &PerHero<&ChangeParameter>;
   table[10440] = &PerHero<&ChangeSkills>;
-  table[10450] = &PerHero<&ChangeEquipment>;
+  table[10450] = &PerHero<&ChangeEquipment, true>;
   table[10460] = &PerHero<&ChangeHp>;
   table[10470] = &PerHero<&ChangeSp>;
   table[10480] = &PerHero<&ChangeCondition>;
   table[10490] = &PerHero<&FullHeal>;
-  table[10500] = &PerHero<&SimulatedAttack>;
+  table[10500] = &CmdSimulatedAttack;
 }
 
 }  // namespace kestrel

@@ -8,6 +8,12 @@
 
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
+#include "data/ZD_Item.h"
+#include "data/ZD_Job.h"
+#include "data/ZD_Map.h"
+#include "fixtures/TileFixtures.h"
+#include "graphics/MultiInput.h"
+#include "platform/HeadlessDisplay.h"
 #include "world/HeroFixtures.h"
 #include "world/ScripterFixtures.h"
 #include "world/ZGD_BattleScripter.h"
@@ -161,10 +167,102 @@ TEST_F(ScripterPartyTest, PagesFollowTheVariableLinesThatChangeThem) {
 // --- Pages change as soon as a command changes what their conditions test
 
 constexpr int32_t kDown = 2, kUp = 8;  // facings as the variable command reads them
+constexpr int32_t kDecisionKey = 5;     // the key code of Decision
+constexpr int32_t kSceneItem = 30102;   // test-only: item p0 added as a shop or the menu adds it, without a refresh
+constexpr int32_t kSceneVariable = 30103;  // test-only: variable p0 := p1 as a window writes it, without a refresh
+
+void SceneItem(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
+  ZetgPartyInfo->AddItem(line.Param(0), 1);
+}
+void SceneVariable(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine& line) {
+  ZetgSystem->SetVariable(line.Param(0), line.Param(1));
+}
 
 L SwitchOn(int32_t id) { return {10210, 0, {0, id, 0, 0}}; }
 // Variable `id` := the facing of event `event`.
 L FacingOf(int32_t event, int32_t id = 1) { return Var(id, id, 0, 6, event, 3); }
+
+// A vehicle of the map as the interpreter reaches it.
+class WalkerVehicle : public TZetgVehicleLink {
+ public:
+  TZetgCharacter* Character() override { return &walker; }
+  int32_t MapId() const override { return walker.MapId(); }
+  RouteWalker walker{10002};
+};
+
+// The field scene's transfer: the party moves, and on another map the live
+// map is entered afresh from the map file, as the party's move does it.
+class EnteringTransfer : public TZetgFieldTransfer {
+ public:
+  explicit EnteringTransfer(RouteWalker& party) : party_(party) {}
+  void SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t) override { target_ = {mapId, x, y}; }
+  void ExecuteTeleport() override {
+    const int32_t before = party_.MapId();
+    party_.SetPosition(target_[0], target_[1], target_[2]);
+    if (party_.MapId() != before) ZetgMap->EnterPartyMap(true);
+  }
+
+ private:
+  RouteWalker& party_;
+  std::array<int32_t, 3> target_{};
+};
+
+// The database's heroes (four, the first two in the party), a weapon (item 6)
+// and a class, made before the map world.
+struct PageHeroes {
+  PageHeroes() {
+    heroes.MakeHeroes(4);
+    heroes.SetInitialParty({1, 2});
+    heroes.Item(6).Kind = TZetItemItem::kWeapon;
+    heroes.Job(1).Name = "Knight";
+    heroes.NewGame();
+  }
+  HeroWorld heroes;
+};
+
+// The map world of the interpreter with heroes, a boat, the field scene's
+// transfer, the keyboard and a game folder for map files. Event 2 faces up on
+// page 1 and down on page 2; event 3 stands by.
+class PageWorld : public PageHeroes, public ScripterWorld {
+ public:
+  PageWorld() {
+    partyInfo.Members = {1, 2};
+    for (uint16_t& terrain : chipSets.Find(1)->Terrain) terrain = 4;
+    AddEvent(2, 5, 5, 2);
+    Page(2, 1).Direction = 0;
+    AddEvent(3, 9, 9);
+    ZetgWorld.FieldTransfer = &transfer;
+    ZetgWorld.Vehicles[0] = &boat;
+    boat.walker.SetPosition(1, 12, 12);
+    RegisterEventCommand(kSceneItem, &SceneItem);
+    RegisterEventCommand(kSceneVariable, &SceneVariable);
+  }
+
+  test::ScopedGameFolder folder;
+  WalkerVehicle boat;
+  EnteringTransfer transfer{party.walker};
+  platform::HeadlessDisplay display;
+  TMultiInput input{&display};
+  ScopedGlobal<TMultiInput> inputScope{MainInput, &input};
+};
+
+TZetEventCondition Needs(uint8_t flag) {
+  TZetEventCondition c;
+  c.Flags = flag;
+  return c;
+}
+TZetEventCondition NeedsVariable(int32_t id, int32_t comparison, int32_t value) {
+  TZetEventCondition c = Needs(TZetEventCondition::kVariable);
+  c.VariableId = id;
+  c.Comparison = comparison;
+  c.VariableValue = value;
+  return c;
+}
+TZetEventCondition NeedsItem(int32_t id) {
+  TZetEventCondition c = Needs(TZetEventCondition::kItem);
+  c.ItemId = id;
+  return c;
+}
 
 class PageRefreshTest : public ScripterPartyTest {
  protected:
@@ -174,50 +272,69 @@ class PageRefreshTest : public ScripterPartyTest {
     world.Page(2, 1).Direction = 0;
     world.Page(2, 2).Condition = condition;
   }
-  static TZetEventCondition Needs(uint8_t flag) {
-    TZetEventCondition c;
-    c.Flags = flag;
-    return c;
-  }
 };
 
-TEST_F(PageRefreshTest, TheNextLineSeesThePageThatTheChangeChose) {
-  // Each command makes page 2 of event 2 hold; the line after it reads the event's facing.
+// Each test makes its own PageWorld (the heroes' database comes first).
+using PageWorldTest = ::testing::Test;
+
+TEST_F(PageWorldTest, TheNextLineSeesThePageThatTheChangeChose) {
+  // Each command makes page 2 of event 2 hold; the line after it reads the
+  // event's facing. The position commands, the teleport and the class
+  // change come after an item that a scene added without a refresh (as the
+  // shop does): the refresh that ends them brings the page that item chose.
   using C = TZetEventCondition;
-  TZetEventCondition variable = Needs(C::kVariable);
-  variable.VariableId = 3;
-  variable.Comparison = 3;  // above 4
-  variable.VariableValue = 4;
   TZetEventCondition switchB = Needs(C::kSwitchB);
   switchB.SwitchB = 4;
-  TZetEventCondition item = Needs(C::kItem);
-  item.ItemId = 6;
-  TZetEventCondition timer = Needs(C::kTimer1);
-  timer.Timer1Seconds = 10;
-  TZetEventCondition onlyIfNoOtherLine = variable;
-  onlyIfNoOtherLine.VariableValue = 1;  // variable 3 above 1
+  TZetEventCondition timer1 = Needs(C::kTimer1);
+  timer1.Timer1Seconds = 10;
+  TZetEventCondition timer2 = Needs(C::kTimer2);
+  timer2.Timer2Seconds = 10;
+  TZetEventCondition hero = Needs(C::kHero);
+  hero.HeroId = 4;
+  const TZetEventCondition item = NeedsItem(6);
+  const TZetEventCondition decision = NeedsVariable(7, 0, kDecisionKey);
+  const L sceneItem = {kSceneItem, 0, {6}};
   struct Case {
     const char* what;
     TZetEventCondition condition;
     std::vector<L> lines;
+    int keyFrames = 0;  // frames of a key-input wait before Decision is pressed; 0: no wait
   };
   const std::vector<Case> cases = {
       {"switch", Needs(C::kSwitchA), {SwitchOn(1)}},
       {"second switch over a range", switchB, {{10210, 0, {1, 3, 5, 0}}}},
-      {"variable", variable, {Var(3, 3, 0, 0, 5)}},
-      {"item", item, {{10320, 0, {0, 0, 6, 0, 1}}}},
-      {"timer", timer, {{10230, 0, {0, 0, 5, 0, 0, 0}}}},
-      // A variable written by a line that refreshes nothing: the next refresh
-      // (here a switch no page tests) still brings the page it chose.
-      {"event id into a variable, then an unrelated switch", onlyIfNoOtherLine,
-       {{10920, 0, {0, 5, 5, 3}}, SwitchOn(9)}},
+      {"variable", NeedsVariable(3, 3, 4), {Var(3, 3, 0, 0, 5)}},
+      {"item in the inventory", item, {{10320, 0, {0, 0, 6, 0, 1}}}},
+      {"item only equipped", item, {{10450, 0, {1, 1, 0, 0, 6}}}},
+      {"hero joins", hero, {{10330, 0, {0, 0, 4}}}},
+      {"timer 1", timer1, {{10230, 0, {0, 0, 5, 0, 0, 0}}}},
+      {"timer 2", timer2, {{10230, 0, {0, 0, 5, 0, 0, 1}}}},
+      {"key input of the held keys", decision, {{11610, 0, {7, 0, 0, 1, 0}}}},
+      {"key input with a wait", decision, {{11610, 0, {7, 1, 0, 1, 0}}}, 1},
+      {"the time a key-input wait took", NeedsVariable(8, 1, 1), {{11610, 0, {7, 1, 0, 1, 0, 0, 0, 8, 1}}}, 13},
+      {"location into variables", NeedsVariable(5, 1, 1), {{10820, 0, {5, 6, 7}}}},
+      {"terrain into a variable", NeedsVariable(3, 0, 4), {{10910, 0, {0, 1, 1, 3}}}},
+      {"event ID into a variable", NeedsVariable(3, 0, 3), {{10920, 0, {0, 9, 9, 3}}}},
+      {"simulated attack into a variable", NeedsVariable(3, 1, 1), {{10500, 0, {1, 1, 10, 0, 0, 0, 1, 3}}}},
+      // A value changed without a refresh (here as a window writes it): the
+      // next refresh, after a switch no page tests, still brings its page.
+      {"a variable a window wrote, then an unrelated switch", NeedsVariable(3, 3, 1),
+       {{kSceneVariable, 0, {3, 2}}, SwitchOn(9)}},
+      {"vehicle location from variables", item, {sceneItem, {10850, 0, {0, 1, 11, 12, 13}}}},
+      {"event location", item, {sceneItem, {10860, 0, {3, 0, 8, 8}}}},
+      {"events swapped", item, {sceneItem, {10870, 0, {3, 2}}}},
+      {"teleport on the same map", item, {sceneItem, {10810, 0, {1, 3, 3}}}},
+      {"recalled location on the same map", item, {sceneItem, {10830, 0, {11, 12, 13}}}},
+      {"class change", item, {sceneItem, {1008, 0, {1, 2, 1, 0, 0, 0, 0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScripterWorld fresh;
+    PageWorld fresh;
     fresh.partyInfo.Timers[0].Frames = 30 * 60;
-    fresh.AddEvent(2, 5, 5, 2);
-    fresh.Page(2, 1).Direction = 0;
+    fresh.partyInfo.Timers[1].Frames = 30 * 60;
+    fresh.system.SetVariable(11, 1);  // a recalled location: map 1, (2, 2)
+    fresh.system.SetVariable(12, 2);
+    fresh.system.SetVariable(13, 2);
     fresh.Page(2, 2).Condition = c.condition;
     fresh.EnterMap();
     ASSERT_EQ(fresh.Live(2).PageId(), 1);
@@ -227,10 +344,116 @@ TEST_F(PageRefreshTest, TheNextLineSeesThePageThatTheChangeChose) {
     std::vector<L> lines = {FacingOf(2, 2)};
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
     lines.push_back(FacingOf(2));
+    fresh.input.Held = kDecisionBit;
     fresh.Run(Script(lines));
+    if (c.keyFrames > 0) {
+      for (int frame = 1; frame < c.keyFrames; ++frame) fresh.scripter.Update();
+      ASSERT_TRUE(fresh.scripter.KeyWait);
+      fresh.input.Pressed = kDecisionBit;
+      fresh.scripter.Update();
+    }
+    ASSERT_FALSE(fresh.scripter.IsRunning());
     EXPECT_EQ(fresh.Live(2).PageId(), 2);
     EXPECT_EQ(fresh.system.GetVariable(2), kUp);
     EXPECT_EQ(fresh.system.GetVariable(1), kDown);
+  }
+}
+
+TEST_F(PageWorldTest, TheTimersCountdownChangesThePageAtTheSecond) {
+  // Page 2 needs 30 seconds or less on the timer, which shows 31: the
+  // countdown's first frame brings page 2; a timer line setting 40 seconds
+  // brings page 1 back before the next line reads the facing.
+  for (int32_t timer : {0, 1}) {
+    SCOPED_TRACE(timer + 1);
+    PageWorld fresh;
+    TZetEventCondition condition = Needs(timer == 0 ? TZetEventCondition::kTimer1 : TZetEventCondition::kTimer2);
+    condition.Timer1Seconds = condition.Timer2Seconds = 30;
+    fresh.Page(2, 2).Condition = condition;
+    TZetgPartyTimer& t = fresh.partyInfo.Timer(timer);
+    t.Frames = 31 * 60;
+    t.Running = true;
+    fresh.EnterMap();
+    fresh.Run(Script({FacingOf(2, 2)}));
+    ASSERT_EQ(fresh.Live(2).PageId(), 1);
+    fresh.partyInfo.UpdateTimers();
+    EXPECT_EQ(fresh.Live(2).PageId(), 2);
+    fresh.Run(Script({{10230, 0, {0, 0, 40, 0, 0, timer}}, FacingOf(2)}));
+    EXPECT_EQ(fresh.Live(2).PageId(), 1);
+    EXPECT_EQ(fresh.system.GetVariable(1), kUp);
+  }
+}
+
+TEST_F(PageWorldTest, AfterATeleportTheNewMapsEventsFollowTheirOwnConditions) {
+  // Map 1's event 2 tests switch 5; map 2's events test switch 7 and
+  // variable 9. After the teleport, changes there bring their pages.
+  PageWorld fresh;
+  fresh.Page(2, 2).Condition = Needs(TZetEventCondition::kSwitchA);
+  fresh.Page(2, 2).Condition.SwitchA = 5;
+  TZetMap other(2);
+  other.TileSetId = 1;
+  other.LowerLayer.Resize(20, 15);
+  other.UpperLayer.Resize(20, 15);
+  for (int32_t id : {1, 4}) {
+    TZetEventItem& event = *other.Events.GetOrAdd(id);
+    event.X = id;
+    event.Pages.Resize(2);
+    event.Pages.Find(1)->Direction = 0;
+    event.Pages.Find(2)->Condition = id == 1 ? Needs(TZetEventCondition::kSwitchA) : NeedsVariable(9, 1, 3);
+    event.Pages.Find(2)->Condition.SwitchA = 7;
+  }
+  other.SaveToFile(fresh.folder.Path() + TZetBaseMapUnit::MapFileName(2));
+  fresh.EnterMap();
+  fresh.Run(Script({FacingOf(2, 2), {10810, 0, {2, 3, 3}}, SwitchOn(7), FacingOf(1, 1), Var(9, 9, 0, 0, 3),
+                    FacingOf(4, 3)}));
+  ASSERT_EQ(fresh.current.ID, 2);
+  EXPECT_EQ(fresh.system.GetVariable(2), kUp);
+  EXPECT_EQ(fresh.system.GetVariable(1), kDown);
+  EXPECT_EQ(fresh.system.GetVariable(3), kDown);
+  EXPECT_EQ(fresh.Live(1).PageId(), 2);
+  EXPECT_EQ(fresh.Live(4).PageId(), 2);
+}
+
+TEST_F(PageWorldTest, ARefreshThatRaisesIsFollowedByAWholeRefresh) {
+  // Event 1 (first in the list) lacks page 2: its page 3 needs switch 6,
+  // and when that fails the refresh raises the missing-page message before it
+  // reaches event 2 (page 2 with switch 5). Until switch 6 is on again every
+  // refresh raises, as a whole refresh does; then the pages are those of a
+  // whole refresh.
+  struct Case {
+    const char* what;
+    std::function<void(PageWorld&)> raise;  // turns switches 5 and 6 off through a refresh that raises
+  };
+  const std::vector<Case> cases = {
+      {"a switch line", [](PageWorld& w) { w.Run(Script({{10210, 0, {1, 5, 6, 1}}})); }},
+      {"the timer's countdown", [](PageWorld& w) {
+         w.system.SetSwitch(5, 0);
+         w.system.SetSwitch(6, 0);
+         w.partyInfo.Timer(0).Frames = 60;
+         w.partyInfo.Timer(0).Running = true;
+         w.partyInfo.UpdateTimers();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageWorld fresh;
+    TZetEventItem& raising = fresh.AddEvent(1, 7, 7, 4);
+    raising.Pages.Delete(2);
+    raising.Pages.Find(3)->Condition = Needs(TZetEventCondition::kSwitchA);
+    raising.Pages.Find(3)->Condition.SwitchA = 6;
+    fresh.Page(2, 2).Condition = Needs(TZetEventCondition::kSwitchA);
+    fresh.Page(2, 2).Condition.SwitchA = 5;
+    fresh.system.SetSwitch(5, 1);
+    fresh.system.SetSwitch(6, 1);
+    fresh.EnterMap();
+    fresh.Run(Script({FacingOf(2, 2)}));
+    ASSERT_EQ(fresh.Live(1).PageId(), 3);
+    ASSERT_EQ(fresh.Live(2).PageId(), 2);
+    EXPECT_THROW(c.raise(fresh), Exception);
+    EXPECT_THROW(fresh.Run(Script({SwitchOn(9)})), Exception) << "a refresh without its whole result";
+    fresh.Run(Script({SwitchOn(6), FacingOf(2)}));
+    EXPECT_EQ(fresh.Live(1).PageId(), 3);
+    EXPECT_EQ(fresh.Live(2).PageId(), 1);
+    EXPECT_EQ(fresh.system.GetVariable(1), kUp);
   }
 }
 
