@@ -1,11 +1,13 @@
 // The battle's actions with a scripted random source: normal attacks at the
 // edge of their miss chance, critical hits and charged attacks, the damage
 // spread, the defending halvings and the damage cap, revival, reflected
-// hero skills and negative attribute rates.
+// hero skills, the SP a skill costs from the queue and negative attribute
+// rates.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/ZD_Attrib.h"
 #include "data/ZD_Item.h"
@@ -412,37 +414,101 @@ TEST_F(BattleActionsTest, AHeroSkillOnAReflectingMonsterStrikesTheHero) {
   }
 }
 
+// Queues a skill or item action of `b` (skill 1, item `itemId`) on the first
+// battler of the other side and runs the battle's frames until it is over:
+// the action queue executes it and a hero's battle sprite carries it out and
+// stands again.
+void RunQueuedAction(TZetBattleScene& scene, TZetgUnitItem& b, uint8_t kind, int32_t itemId) {
+  b.Action.Reset();
+  b.Action.Kind = kind;
+  b.Action.SkillId = 1;
+  b.Action.ItemId = itemId;
+  b.Action.TargetKind = b.IsHero() ? 3 : 1;
+  b.Action.TargetIndex = 0;
+  b.QueueState = 1;
+  scene.ActionQueue.push_back(&b);
+  auto busy = [&] {
+    return !scene.ActionQueue.empty() || b.QueueState != 0 || (b.IsHero() && b.Pose != TZetgPlayerItem::kPoseStand);
+  };
+  for (int frame = 0; frame < 1000 && busy(); ++frame) {
+    scene.UpdateFrame();
+    scene.ProcessActionQueue();
+  }
+  ASSERT_FALSE(busy()) << "the action never finished";
+}
+
+// A skill is paid for when it is cast with the skill command, not when an
+// item casts it: a skill item, or a worn weapon or accessory used from the
+// item command (never used up, and usable with too little SP for the skill).
+// Where the skill came from lasts one action only.
 TEST_F(BattleActionsTest, AHeroSkillCostsSpButTheSameSkillFromAnItemDoesNot) {
   FixedSkill(world, 1, 0, 30).SpCost = 5;
   TZetItemItem& scroll = world.Item(1);
   scroll.Kind = TZetItemItem::kSkillItem;
   scroll.SkillID = 1;
   scroll.Uses = 0;  // never used up
+  TZetItemItem& sword = world.Item(2);
+  sword.Kind = TZetItemItem::kWeapon;
+  TZetItemItem& ring = world.Item(3);
+  ring.Kind = TZetItemItem::kAccessory;
+  ring.SkillAnnounce = 1;  // the skill shows its own name
+  for (TZetItemItem* equipment : {&sword, &ring}) {
+    equipment->SkillID = 1;
+    equipment->UsableAsSkill = true;
+  }
   Start();
   ZetgPartyInfo->AddItem(1, 1);
-  for (const bool fromItem : {false, true}) {
-    SCOPED_TRACE(fromItem);
-    TZetgPlayerItem& hero = Hero(1);
-    TZetgMonsterItem& monster = Monster(0);
-    hero.Sp = 20;
+  TZetgPlayerItem& hero = Hero(1);
+  hero.SetEquipmentRaw(0, 2);
+  hero.SetEquipmentRaw(4, 3);
+  struct Step {
+    uint8_t kind;
+    int32_t itemId;  // for the item command
+    int32_t spAfter;
+  };
+  struct Case {
+    const char* name;
+    int32_t sp;
+    std::vector<Step> steps;
+  };
+  constexpr uint8_t kSkill = TZetgUnitActItem::kSkill, kItem = TZetgUnitActItem::kItem;
+  const Case cases[] = {
+      {"the skill command", 20, {{kSkill, 0, 15}}},
+      {"a skill item", 20, {{kItem, 1, 20}}},
+      {"a skill item with too little SP for the skill", 3, {{kItem, 1, 3}}},
+      {"a weapon", 20, {{kItem, 2, 20}}},
+      {"an accessory", 20, {{kItem, 3, 20}}},
+      {"a skill item, then the skill command", 20, {{kItem, 1, 20}, {kSkill, 0, 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero.Sp = c.sp;
     hero.Hp = 100;
-    monster.Hp = 100;
-    hero.Action.Reset();
-    hero.Action.Kind = fromItem ? TZetgUnitActItem::kItem : TZetgUnitActItem::kSkill;
-    hero.Action.SkillId = 1;
-    hero.Action.ItemId = 1;
-    hero.Action.TargetKind = 3;
-    hero.Action.TargetIndex = 0;
-    hero.QueueState = 1;
-    random.Set({});
-    ASSERT_TRUE(scene.ExecuteAction(hero));
-    // The hero's battle sprite carries the skill out and stands again.
-    for (int frame = 0; frame < 1000 && (hero.QueueState != 0 || hero.Pose != TZetgPlayerItem::kPoseStand); ++frame)
-      scene.UpdateFrame();
-    ASSERT_EQ(hero.Pose, TZetgPlayerItem::kPoseStand) << "the hero's action never finished";
-    EXPECT_EQ(monster.Hp, 70);
-    EXPECT_EQ(hero.Sp, fromItem ? 20 : 15);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("action " + std::to_string(i + 1));
+      TZetgMonsterItem& monster = Monster(0);
+      monster.Hp = 100;
+      random.Set({});
+      RunQueuedAction(scene, hero, c.steps[i].kind, c.steps[i].itemId);
+      EXPECT_EQ(monster.Hp, 70) << "the skill struck";
+      EXPECT_EQ(hero.Sp, c.steps[i].spAfter);
+    }
+    EXPECT_TRUE(ZetgPartyInfo->HasItem(1));
+    EXPECT_EQ(hero.EquipmentAt(0), 2);
+    EXPECT_EQ(hero.EquipmentAt(4), 3);
   }
+}
+
+// A monster's skill is paid for when the monster's action runs from the queue.
+TEST_F(BattleActionsTest, AMonsterSkillCostsItsSp) {
+  FixedSkill(world, 1, 0, 30).SpCost = 5;
+  Start();
+  TZetgMonsterItem& monster = Monster(0);
+  monster.Sp = 20;
+  random.Set({});
+  RunQueuedAction(scene, monster, TZetgUnitActItem::kSkill, 0);
+  EXPECT_EQ(Hero(1).Hp, 70) << "the skill struck";
+  EXPECT_EQ(monster.Sp, 15);
 }
 
 TEST_F(BattleActionsTest, ANegativeAttributeRateHealsOnceAndAbsorbsNothing) {

@@ -281,16 +281,20 @@ TEST_F(BattleCommandTest, ABattleAnimationWithAWaitHoldsThePageWhileItPlays) {
 }
 
 // Pictures show over the battle as over the map: a troop page's picture
-// moves and turns with the battle's frames and is drawn over the battlers.
+// moves and turns with the battle's frames, is drawn over the battlers but
+// under the battle's windows, and goes on moving through the victory's
+// countdown and pause until the battle ends.
 TEST_F(BattleCommandTest, ATroopPagesPictureMovesTurnsAndIsDrawnInTheBattle) {
   constexpr uint8_t kPictureIndex = 37;
   test::ScopedGameFolder game;
   game.WriteImage("Picture", "Sign", test::MakeIndexedBitmap(16, 16, [](int, int) { return kPictureIndex; }));
   // Picture 1 at (100, 100) turning 8 steps a frame, then on its way to
-  // (200, 100) over a second (60 frames) without waiting.
+  // (200, 100) over three seconds (180 frames) without waiting; picture 2
+  // still at (200, 160), on the top edge of the status window.
   Page().Script = Script({
       {11110, 0, {1, 0, 100, 100, 0, 100, 0, 0, 100, 100, 100, 100, 1, 8}, "Sign"},
-      {11120, 0, {1, 0, 200, 100, 0, 100, 0, 0, 100, 100, 100, 100, 1, 8, 10, 0}},
+      {11120, 0, {1, 0, 200, 100, 0, 100, 0, 0, 100, 100, 100, 100, 1, 8, 30, 0}},
+      {11110, 0, {2, 0, 200, 160, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Sign"},
   });
   Begin(true);
   ASSERT_EQ(ZetgSystem->SceneId, 2);
@@ -313,6 +317,30 @@ TEST_F(BattleCommandTest, ATroopPagesPictureMovesTurnsAndIsDrawnInTheBattle) {
   const int32_t cx = static_cast<int32_t>(std::lround(picture.CurrentX));
   EXPECT_EQ(test::IndexOfColour(board.ScanLine(100)[cx]), kPictureIndex) << "drawn at its new place";
   EXPECT_NE(test::IndexOfColour(board.ScanLine(100)[100]), kPictureIndex) << "and no longer at its start";
+  // Picture 2 covers rows 152..167; the status window starts at row 160.
+  ASSERT_TRUE(scene.StatusWindow.Visible());
+  ASSERT_EQ(scene.StatusWindow.Y, 160);
+  ASSERT_LT(scene.StatusWindow.X, 200);
+  EXPECT_EQ(test::IndexOfColour(board.ScanLine(156)[200]), kPictureIndex) << "above the window";
+  EXPECT_NE(test::IndexOfColour(board.ScanLine(164)[200]), kPictureIndex) << "the window is drawn over it";
+
+  // The last monster falls. Each frame of the countdown moves the picture on,
+  // and so does each frame of the victory's pause, run inside the last one.
+  constexpr int kVictoryPause = 30;
+  for (int i = 0; i < 2; ++i) scene.DamageHp(Monster(i), 999, 100, 0, 128);
+  const int32_t fallen = picture.FramesLeft;
+  int updates = 0;
+  for (; updates < 200 && ZetgSystem->SceneId == 2; ++updates) {
+    const int32_t left = picture.FramesLeft;
+    scene.Update();
+    if (scene.VictoryPending) {
+      EXPECT_EQ(picture.FramesLeft, left - 1) << "countdown frame " << updates;
+    }
+  }
+  ASSERT_EQ(ZetgSystem->SceneId, 0) << "the battle was won";
+  EXPECT_EQ(Result(), TZetBattleScene::kResultVictory);
+  EXPECT_GE(updates, TZetBattleScene::kEndCountdownFrames) << "the countdown ran in the battle's frames";
+  EXPECT_EQ(fallen - picture.FramesLeft, updates + kVictoryPause);
 }
 
 // The battle command on the map starts a real battle through the field
