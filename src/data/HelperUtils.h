@@ -21,4 +21,20 @@ int64_t MulSaturated(int64_t a, int64_t b);
 // True for A..Z and a..z only.
 bool IsAsciiLetter(uint8_t c);
 
+// Holds `value` in `variable` while the scope lasts, also when it is left by
+// an exception, then puts back what was there (a flag such as "reading a
+// save" that must not outlive a failed read).
+template <class T>
+class TScopedValue {
+ public:
+  TScopedValue(T& variable, T value) : variable_(variable), old_(variable) { variable_ = value; }
+  ~TScopedValue() { variable_ = old_; }
+  TScopedValue(const TScopedValue&) = delete;
+  TScopedValue& operator=(const TScopedValue&) = delete;
+
+ private:
+  T& variable_;
+  T old_;
+};
+
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include "data/AssertionFailure.h"
 #include "data/DataBaseObj.h"
 #include "data/ErrorMessage.h"
+#include "data/HelperUtils.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_ChipSet.h"
 #include "platform/Files.h"
@@ -222,14 +223,8 @@ void TZetMap::Clear() {
 }
 
 void TZetMap::LoadFromStream(TStream& stream) {
-  loading_ = &stream;
-  try {
-    TZetBaseMapUnit::LoadFromStream(stream);
-  } catch (...) {
-    loading_ = nullptr;
-    throw;
-  }
-  loading_ = nullptr;
+  const TScopedValue<TStream*> reading(loading_, &stream);
+  TZetBaseMapUnit::LoadFromStream(stream);
 }
 
 void TZetMap::LoadFromFile(const std::string& path) {

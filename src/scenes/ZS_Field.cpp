@@ -6,6 +6,7 @@
 #include "audio/Cadenza.h"
 #include "data/DataBaseObj.h"
 #include "data/GameRandom.h"
+#include "data/HelperUtils.h"
 #include "data/ZD_ChipSet.h"
 #include "data/ZD_Ground.h"
 #include "data/ZD_System.h"
@@ -356,11 +357,7 @@ void TZetFieldScene::SetTeleport(int32_t mapId, int32_t x, int32_t y, int32_t di
 void TZetFieldScene::ExecuteTeleport() {
   // A transfer asked for while one is carried out joins the running one.
   if (!TeleportPending || ZetgParty == nullptr || ZetgParty->Leaving || teleporting_) return;
-  struct TGuard {
-    bool& flag;
-    explicit TGuard(bool& f) : flag(f) { flag = true; }
-    ~TGuard() { flag = false; }
-  } guard(teleporting_);
+  const TScopedValue<bool> teleporting(teleporting_, true);
   CloseMessageWindow();
   const bool wasDark = ScreenIsDark();
   const int32_t erase = ZetgSystem ? ZetgSystem->TeleportEraseTransition() : kTransitionNone;

@@ -8,6 +8,7 @@
 
 #include "data/ErrorMessage.h"
 #include "data/GameRandom.h"
+#include "data/HelperUtils.h"
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
 #include "world/ZGD_Map.h"
@@ -132,14 +133,10 @@ void TZetgEventItem::Clear() {
 }
 
 void TZetgEventItem::LoadFromStream(TStream& stream) {
-  readingSave_ = true;
-  try {
+  {
+    const TScopedValue<bool> reading(readingSave_, true);
     TZetgCharacter::LoadFromStream(stream);
-  } catch (...) {
-    readingSave_ = false;
-    throw;
   }
-  readingSave_ = false;
   LinkMapEvent();
   RefreshPage();
 }

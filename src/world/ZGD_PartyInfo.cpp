@@ -7,6 +7,7 @@
 
 #include "data/AssertionFailure.h"
 #include "data/ErrorMessage.h"
+#include "data/HelperUtils.h"
 #include "data/RuntimeData.h"
 #include "data/ZD_Item.h"
 #include "data/ZD_Skill.h"
@@ -96,14 +97,10 @@ void TZetgPartyInfo::Clear() {
 }
 
 void TZetgPartyInfo::LoadFromStream(TStream& stream) {
-  reading_ = true;
-  try {
+  {
+    const TScopedValue<bool> reading(reading_, true);
     TCatalogBaseItem::LoadFromStream(stream);
-  } catch (...) {
-    reading_ = false;
-    throw;
   }
-  reading_ = false;
   NormalizeLoaded();
   for (int32_t slot = 0; slot < kMaxMembers; ++slot) LoadFace(slot);
   if (ZetgWorld.Party != nullptr) ZetgWorld.Party->RefreshGraphic();

@@ -234,14 +234,10 @@ void TZetgPlayerItem::Clear() {
 }
 
 void TZetgPlayerItem::LoadFromStream(TStream& stream) {
-  loading_ = true;
-  try {
+  {
+    const TScopedValue<bool> reading(loading_, true);
     TZetgUnitItem::LoadFromStream(stream);
-  } catch (...) {
-    loading_ = false;
-    throw;
   }
-  loading_ = false;
   // Counts agree with their blocks.
   const auto skills = static_cast<size_t>(std::max(SkillCountField, 0));
   if (Skills.size() > skills) Skills.resize(skills);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/Cadenza.h"
+#include "data/HelperUtils.h"
 #include "data/RuntimeData.h"
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
@@ -180,14 +181,10 @@ void TZetgSystem::Clear() {
 }
 
 void TZetgSystem::LoadFromStream(TStream& stream) {
-  reading_ = true;
-  try {
+  {
+    const TScopedValue<bool> reading(reading_, true);
     TCatalogBaseItem::LoadFromStream(stream);
-  } catch (...) {
-    reading_ = false;
-    throw;
   }
-  reading_ = false;
   NormalizeLoaded();
   ReloadSystemGraphic();
   LoadFace();
