@@ -21,6 +21,7 @@
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
 #include "data/ZD_Player.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "graphics/Bitmap.h"
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
@@ -138,19 +139,6 @@ class SilentAudio : public TZetgSystemAudio {
   void ReleaseSound(const std::string&) override {}
 };
 
-// A system graphic the platform owns; loading by name does nothing.
-class FixedGraphicPort : public TZetgSystemGraphicPort {
- public:
-  explicit FixedGraphicPort(TZetSystemGraphic* graphic) : graphic_(graphic) {}
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return graphic_; }
-
- private:
-  TZetSystemGraphic* graphic_;
-};
-
 // The headless display with its virtual clock, the fake font, the display
 // component and the input, installed as the program's for the process.
 class HeadlessPlatform {
@@ -170,7 +158,7 @@ class HeadlessPlatform {
   HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
   // A port for the live system over this platform's system graphic.
-  std::unique_ptr<TZetgSystemGraphicPort> GraphicPort() { return std::make_unique<FixedGraphicPort>(graphic.get()); }
+  std::unique_ptr<TZetgSystemGraphicPort> GraphicPort() { return std::make_unique<test::FixedGraphicPort>(graphic.get()); }
   // The platform as every input finds it, whatever the last one left: no
   // keys held or queued, the input read afresh, the frame timing started
   // again, the screen at full brightness; and `frames` frame waits from now

@@ -34,7 +34,7 @@ struct World {
     heroes.GetOrAdd(1)->Name = "Alice";
     heroes.GetOrAdd(2)->Name = std::string("\x82\xA0\\N[1]", 8);
     graphic = std::make_unique<TZetSystemGraphic>(&rasterizer);
-    live = std::make_unique<TZetgSystem>(std::make_unique<fuzz::FixedGraphicPort>(graphic.get()));
+    live = std::make_unique<TZetgSystem>(std::make_unique<test::FixedGraphicPort>(graphic.get()));
     live->SetAudio(&audio);
     ZetgSystem = live.get();
     input = std::make_unique<TMultiInput>(&display);

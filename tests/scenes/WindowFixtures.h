@@ -11,6 +11,7 @@
 #include "data/ZD_Battle.h"
 #include "data/ZD_Player.h"
 #include "data/ZD_Vocabulary.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "fixtures/RecordFixtures.h"
 #include "fixtures/SystemGraphicFixture.h"
 #include "graphics/GR_System.h"
@@ -24,19 +25,6 @@
 #include "world/ZGD_System.h"
 
 namespace kestrel::test {
-
-// A system-graphic port over a graphic the test owns; loading does nothing.
-class FixedGraphicPort : public TZetgSystemGraphicPort {
- public:
-  explicit FixedGraphicPort(TZetSystemGraphic* graphic) : graphic_(graphic) {}
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return graphic_; }
-
- private:
-  TZetSystemGraphic* graphic_;
-};
 
 // A party view with settable answers.
 class FakePartyView : public TZetWindowPartyView {
