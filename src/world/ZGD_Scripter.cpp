@@ -496,11 +496,16 @@ bool TZetgBaseScripter::PassWaits() {
     const int32_t code = PollKeys(true);
     if (ZetgSystem != nullptr) ZetgSystem->SetVariable(KeyVariable, code);
     RefreshPagesAfterCommand();
+    // A refresh that turned this parallel page away cleared its interpreter:
+    // it stops here, as after a command line that does so, and the new page
+    // starts from its first line on the next frame.
+    if (Stack.Count() == 0) return false;
     if (code == 0) return false;
     KeyWait = false;
     if (KeyTiming && ZetgSystem != nullptr) {
       ZetgSystem->SetVariable(TimeVariable, KeyTimeCounter / 6);
       RefreshPagesAfterCommand();
+      if (Stack.Count() == 0) return false;
     }
   }
   if (AnyKeyWait) {

@@ -497,33 +497,75 @@ TEST_F(PageRefreshTest, EveryDriverSeesThePageThatASwitchLineChose) {
 }
 
 TEST_F(PageRefreshTest, AParallelPageThatTurnsItsOwnPageAwayStopsAtTheLineThatDidIt) {
-  // Event 1's parallel page 1 runs `lines`; its page 2 (switch 1) adds 1 to
-  // variable 7; common event 5 adds 1 to variable 6.
+  // Event 1's parallel page 1 runs `lines`, then adds 1 to variable 5; its
+  // page 2 (by `condition`) adds 1 to variable 7; common event 5 adds 1 to
+  // variable 6. A key-input wait polls for `waitFrames` frames with no key
+  // down, then Decision is pressed: the wait itself refreshes the pages.
+  constexpr int32_t kKeyVariable = 14, kTimeVariable = 8;
+  const TZetEventCondition switch1 = Needs(TZetEventCondition::kSwitchA);
   struct Case {
     const char* what;
     std::vector<L> lines;
+    TZetEventCondition condition;
+    int waitFrames = -1;  // frames of waiting before the key; -1: no key input
+    int32_t time = 0;     // what the time variable then holds
   };
   const std::vector<Case> cases = {
-      {"erase after the switch", {SwitchOn(1), {12320}}},
-      {"call after the switch", {SwitchOn(1), {12330, 0, {0, 5}}}},
-      {"loop of switch and variable lines", {{12110, 0, {1}}, SwitchOn(1), Var(5, 5, 1, 0, 1), {12120, 0, {1}}}},
+      {"erase after the switch", {SwitchOn(1), {12320}}, switch1},
+      {"call after the switch", {SwitchOn(1), {12330, 0, {0, 5}}}, switch1},
+      {"loop of switch and variable lines", {{12110, 0, {1}}, SwitchOn(1), Var(5, 5, 1, 0, 1), {12120, 0, {1}}}, switch1},
+      {"the key of a key-input wait",
+       {{11610, 0, {kKeyVariable, 1, 0, 1, 0}}},
+       NeedsVariable(kKeyVariable, 1, kDecisionKey),
+       0},
+      {"the key after frames of no key",
+       {{11610, 0, {kKeyVariable, 1, 0, 1, 0}}},
+       NeedsVariable(kKeyVariable, 1, kDecisionKey),
+       3},
+      // The wait's first frame and 12 more: 14 steps counted, 2 tenths.
+      {"the time a key-input wait took",
+       {{11610, 0, {kKeyVariable, 1, 0, 1, 0, 0, 0, kTimeVariable, 1}}},
+       NeedsVariable(kTimeVariable, 1, 2),
+       12,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScripterWorld fresh;
+    platform::HeadlessDisplay display;
+    TMultiInput input{&display};
+    ScopedGlobal<TMultiInput> inputScope{MainInput, &input};
     fresh.AddCommonEvent(5, TZetCommonEventItem::kCalled, Script({Var(6, 6, 1, 0, 1)}));
     fresh.AddEvent(1, 2, 2, 2);
     fresh.Page(1, 1).Trigger = TZetgEventItem::kParallel;
-    fresh.Page(1, 1).Script = Script(c.lines);
+    std::vector<L> lines = c.lines;
+    lines.push_back(Var(5, 5, 1, 0, 1));
+    fresh.Page(1, 1).Script = Script(lines);
     fresh.Page(1, 2).Trigger = TZetgEventItem::kParallel;
-    fresh.Page(1, 2).Condition = Needs(TZetEventCondition::kSwitchA);
+    fresh.Page(1, 2).Condition = c.condition;
     fresh.Page(1, 2).Script = Script({Var(7, 7, 1, 0, 1)});
     fresh.EnterMap();
     TZetgEventItem& event = fresh.Live(1);
-    for (int frame = 0; frame < 3; ++frame) event.Update();
+    if (c.waitFrames >= 0) {
+      for (int frame = 0; frame <= c.waitFrames; ++frame) {
+        event.Update();
+        ASSERT_TRUE(event.Scripter().KeyWait) << "frame " << frame;
+        ASSERT_EQ(event.PageId(), 1) << "frame " << frame;
+      }
+      input.Pressed = kDecisionBit;
+      EXPECT_NO_THROW(event.Update());
+      input.Pressed = 0;
+      EXPECT_EQ(event.PageId(), 2);
+      EXPECT_EQ(fresh.system.GetVariable(7), 0) << "page 2 starts on the next frame";
+      EXPECT_EQ(fresh.system.GetVariable(kKeyVariable), kDecisionKey);
+      EXPECT_EQ(fresh.system.GetVariable(kTimeVariable), c.time);
+      for (int frame = 0; frame < 2; ++frame) EXPECT_NO_THROW(event.Update());
+    } else {
+      for (int frame = 0; frame < 3; ++frame) event.Update();
+    }
     EXPECT_TRUE(event.Active);
     EXPECT_EQ(event.PageId(), 2);
-    EXPECT_EQ(fresh.system.GetVariable(5), 0) << "page 1 ran on after its switch line";
+    EXPECT_EQ(fresh.system.GetVariable(5), 0) << "page 1 ran on after the line that turned it away";
     EXPECT_EQ(fresh.system.GetVariable(6), 0) << "the common event ran";
     EXPECT_EQ(fresh.system.GetVariable(7), 2) << "page 2 ran in the next frames";
   }
