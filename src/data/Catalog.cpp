@@ -259,6 +259,12 @@ void TCatalog::SaveToStream(TStream& stream) const {
 
 void TCatalog::Clear() { items_.clear(); }
 
+std::vector<std::unique_ptr<TCatalogItem>> TCatalog::TakeAll() {
+  std::vector<std::unique_ptr<TCatalogItem>> items;
+  items.swap(items_);
+  return items;
+}
+
 TCatalogItem* TCatalog::GetOrAdd(int32_t id) {
   auto it = std::lower_bound(items_.begin(), items_.end(), id,
                              [](const std::unique_ptr<TCatalogItem>& item, int32_t v) { return item->ID < v; });

@@ -128,6 +128,8 @@ class TCatalog : public TCatalogStreamObject {
 
   // Frees every item.
   void Clear();
+  // Empties the list, handing its items to the caller.
+  std::vector<std::unique_ptr<TCatalogItem>> TakeAll();
   // The item with this ID, created (in ID order) when missing.
   TCatalogItem* GetOrAdd(int32_t id);
   // A new item with the ID after the last one (1 for an empty list).

@@ -278,12 +278,18 @@ void TZetgEventItem::TurnToMoveDirection() {
 }
 
 void TZetgEventItem::Update() {
-  if (!Active || page_ == nullptr) return;
+  if (!Active || page_ == nullptr || retired_) return;
   if (Trigger() == kParallel) {
     if (!scripter_->IsRunning()) scripter_->StartScript(ID, page_->Script);
     scripter_->Update();
+    if (retired_) return;
   }
   TZetgCharacter::Update();
+}
+
+void TZetgEventItem::Retire() {
+  retired_ = true;
+  scripter_->Clear();
 }
 
 void TZetgEventItem::Draw(TGlimmerBoard& board) {
@@ -431,11 +437,22 @@ TZetgEvent::~TZetgEvent() = default;
 void TZetgEvent::ListChanged() {
   index_->Built = false;
   index_->Consistent = false;
+  std::erase_if(retired_, [](const std::unique_ptr<TCatalogItem>& item) {
+    return !static_cast<TZetgEventItem&>(*item).Scripter().Busy();
+  });
 }
 
 void TZetgEvent::Clear() {
   ListChanged();
-  items_.Clear();
+  for (std::unique_ptr<TCatalogItem>& item : items_.TakeAll()) {
+    // A parallel event whose own command moved the party to another map (a
+    // vehicle's location with the party aboard) is still inside that
+    // command: it stops, and lives until the command has returned.
+    auto& event = static_cast<TZetgEventItem&>(*item);
+    if (!event.Scripter().Busy()) continue;
+    event.Retire();
+    retired_.push_back(std::move(item));
+  }
 }
 
 void TZetgEvent::GetOrAdd(int32_t id) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "data/Catalog.h"
 #include "world/ZGD_Character.h"
@@ -54,6 +55,10 @@ class TZetgEventItem : public TZetgCharacter {
   // The variable test of a page condition: true when it fails (operators above 5 always fail).
   static bool CompareFails(int32_t op, int32_t value, int32_t operand);
   TZetgRegularScripter& Scripter() { return *scripter_; }
+  // The event left the live list while its own interpreter ran the command
+  // that moved the party to another map: the interpreter stops, and the event
+  // neither runs nor moves again.
+  void Retire();
   // The map event whose pages this event chooses from; null when the map has none of its ID.
   const TZetEventItem* MapEvent() const { return mapEvent_; }
 
@@ -72,6 +77,7 @@ class TZetgEventItem : public TZetgCharacter {
   const TZetEventItem* mapEvent_ = nullptr;
   const TZetEventPageItem* page_ = nullptr;
   bool readingSave_ = false;  // while LoadFromStream reads the record
+  bool retired_ = false;
 };
 
 // The live events of the current map, in ID order (the live map's field 11).
@@ -116,6 +122,9 @@ class TZetgEvent : public TZetgMapEvents {
 
   TCatalogOf<TZetgEventItem> items_;
   std::unique_ptr<TConditionIndex> index_;
+  // Events taken out of the list while their own interpreter was running a
+  // step; freed at a later change of the list, once that step returned.
+  std::vector<std::unique_ptr<TCatalogItem>> retired_;
 };
 
 // The live map's events when they are live events; null otherwise.

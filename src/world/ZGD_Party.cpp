@@ -20,6 +20,7 @@
 #include "world/ZGD_Panorama.h"
 #include "world/ZGD_PartyInfo.h"
 #include "world/ZGD_Player.h"
+#include "world/ZGD_Scripter.h"
 #include "world/ZGD_Ship.h"
 #include "world/ZGD_System.h"
 
@@ -321,6 +322,8 @@ void TZetgParty::SetPosition(int32_t mapId, int32_t x, int32_t y) {
     }
   } else {
     ResetAnimation();
+    // The running scripts of the old map's events end before its events go.
+    EndScriptsOfLeftMap();
     map->EnterPartyMap(true);
     if (MapTree != nullptr && ZetgSystem != nullptr) {
       // Every walk up the tree stops at a loop of parents (no node decides then).

@@ -9,6 +9,7 @@
 #include "data/ZD_CmnEvent.h"
 #include "data/ZD_Map.h"
 #include "graphics/MultiInput.h"
+#include "world/ZGD_BattleScripter.h"
 #include "world/ZGD_CmnEvent.h"
 #include "world/ZGD_Event.h"
 #include "world/ZGD_Map.h"
@@ -439,6 +440,36 @@ void TZetgBaseScripter::EndFrame() {
   WaitCounter = 0;
 }
 
+void TZetgBaseScripter::EndFramesOfLeftMap() {
+  int first = 0;
+  while (first < Stack.Count() && Stack.Frames(first).EventId == 0) ++first;
+  if (first == Stack.Count()) return;
+  // As at the end of an event's script, the face it set goes with it.
+  if (first == 0) ClearFace();
+  while (Stack.Count() > first) Stack.Pop();
+  if (InnAnswer.FrameId > first) InnAnswer = {};
+  // The waits were the top frame's; a battle's escape option was one of its lines.
+  MessageShown = EscapeEndsEvent = MoveWait = KeyWait = AnyKeyWait = KeyTiming = false;
+  KeyTimeCounter = 0;
+  WaitCounter = 0;
+}
+
+void TZetgBaseScripter::DetachFramesFromMap() {
+  for (int i = 0; i < Stack.Count(); ++i) Stack.Frames(i).EventId = 0;
+}
+
+void EndScriptsOfLeftMap() {
+  // A busy interpreter is the one whose command moves the party: it detaches
+  // its own frames and goes on (the teleport and vehicle-location commands).
+  const auto end = [](TZetgBaseScripter* scripter) {
+    if (scripter != nullptr && !scripter->Busy()) scripter->EndFramesOfLeftMap();
+  };
+  end(ZetgScripter);
+  end(ZetgBattleScripter);
+  if (ZetgCommonEvent != nullptr)
+    for (int i = 0; i < ZetgCommonEvent->Count(); ++i) end(&ZetgCommonEvent->ItemAt(i).Scripter());
+}
+
 void TZetgBaseScripter::ShowPooledLines(TZetgMessagePort& window, bool singleLine) {
   if (ZetgSystem != nullptr) ZetgSystem->ScriptMessage = false;
   if (singleLine)
@@ -531,14 +562,6 @@ bool TZetgBaseScripter::Execute() {
   AssertCheck(Stack.Count() > 0, kUnit, 3291, kWorldAssertionMessage);
   TZetgScriptData& frame = TopFrame();
   AssertCheck(frame.Pc >= 0, kUnit, 3293, kWorldAssertionMessage);
-  // A frame of a map event that no longer exists (another interpreter
-  // transferred the party meanwhile) ends quietly.
-  if (frame.EventId != 0) {
-    if (TZetgEvent* events = LiveEvents(); events != nullptr && events->FindOrNull(frame.EventId) == nullptr) {
-      EndFrame();
-      return true;
-    }
-  }
   // A script without its end line ends where its lines end.
   if (frame.Pc >= frame.Script.Count()) {
     EndFrame();

@@ -108,6 +108,12 @@ const std::vector<int32_t>& EventCommandCodes();
 // changed their answer choose again.
 void RefreshPagesAfterCommand();
 
+// The party moved to another map: in every interpreter that is not carrying
+// out that move itself (the map, battle and common-event interpreters), the
+// frames of the old map's events end, each with the frames called from it.
+// Called before the new map's events are built.
+void EndScriptsOfLeftMap();
+
 // Where the answer of a branching command waits: the frame's ID and the slot.
 struct TZetgSlotRef {
   int32_t FrameId = 0;
@@ -164,6 +170,13 @@ class TZetgBaseScripter : public TCatalogBaseItem {
   void Dispatch(TZetgScriptData& frame, const TZetEventScriptLine& line);
   // True while a step of this interpreter runs (a driver called from a handler does nothing).
   bool Busy() const { return busy_ > 0; }
+  // The party left the map: the lowest frame of a map event and every frame
+  // above it end quietly, with the waits they were in. No event is unlocked
+  // (the events are gone); frames below it (a common event's) go on.
+  void EndFramesOfLeftMap();
+  // Frames of this interpreter's own transfer to another map belong to no
+  // event any more: they go on on the new map.
+  void DetachFramesFromMap();
 
   TZetgScriptDataList Stack;
   bool MessageShown = false;

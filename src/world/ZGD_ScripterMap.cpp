@@ -104,16 +104,19 @@ uint8_t DirectionOf(int32_t value) { return static_cast<uint8_t>(value - 1); }
 
 // --- Transfers and positions
 
+int32_t PartyMap() { return ZetgWorld.Party != nullptr ? ZetgWorld.Party->MapId() : 0; }
+
+// The interpreter carries out a transfer itself: on another map its frames no
+// longer belong to events of the old map, and its script goes on there (the
+// other interpreters' frames of the old map's events have ended).
 void Teleport(Scripter& scripter, int32_t mapId, int32_t x, int32_t y, int32_t direction) {
   TZetgFieldTransfer& transfer = Need(ZetgWorld.FieldTransfer, "The field scene");
   transfer.SetTeleport(mapId, x, y, direction);
   // A parallel interpreter leaves the move to the field scene's update.
   if (dynamic_cast<TZetgRegularScripter*>(&scripter) != nullptr) return;
-  const int32_t before = ZetgWorld.Party != nullptr ? ZetgWorld.Party->MapId() : 0;
+  const int32_t before = PartyMap();
   transfer.ExecuteTeleport();
-  // The frames no longer belong to events of the old map.
-  if (mapId != before)
-    for (int i = 0; i < scripter.Stack.Count(); ++i) scripter.Stack.Frames(i).EventId = 0;
+  if (PartyMap() != before) scripter.DetachFramesFromMap();
   RefreshPagesAfterCommand();
 }
 
@@ -149,6 +152,9 @@ void CmdSetVehicleLocation(Scripter& scripter, Frame& frame, const Line& line) {
   if (vehicle < 0 || vehicle > 2) return;
   TZetgCharacter* character = VehicleOrRider(scripter, frame, vehicle);
   if (character == nullptr) RaiseStr(strings::kMissingEvent);
+  // The party aboard is moved with its vehicle, to another map too: a
+  // transfer this interpreter carries out itself, as its teleport.
+  const int32_t before = PartyMap();
   if (line.Param(1) != 0) {
     character->SetPosition(Var(line.Param(2)), Var(line.Param(3)), Var(line.Param(4)));
   } else {
@@ -157,6 +163,7 @@ void CmdSetVehicleLocation(Scripter& scripter, Frame& frame, const Line& line) {
       character->MoveDirection = DirectionOf(line.Param(5));
     character->TurnToMoveDirection();
   }
+  if (PartyMap() != before) scripter.DetachFramesFromMap();
   RefreshPagesAfterCommand();
 }
 

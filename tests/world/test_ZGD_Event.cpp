@@ -259,18 +259,33 @@ TEST_F(EventTest, ARandomWalkerAtTheHighestFrequencyNeverDrawsFromAnEmptyRange) 
   }
 }
 
-TEST_F(EventTest, FramesOfEventsGoneAfterATransferEndQuietly) {
-  world.AddEvent(1, 5, 5);
-  world.Page(1, 1).Script = Script({{30012}, M(1)});
-  RegisterEventCommand(30012, [](TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine&) {
-    // Another map: its events replace the live ones.
-    ZetgMap->Events().Clear();
+TEST_F(EventTest, FramesOfTheLeftMapEndAtTheMoveWhateverEventsTheNewMapHolds) {
+  // Event 1 waits in the map interpreter, then marks. The party moves to
+  // another map from outside the interpreter (as the field scene does at the
+  // end of a frame); the new map has an event 1 too, or none.
+  RegisterEventCommand(30012, [](TZetgBaseScripter& s, TZetgScriptData&, const TZetEventScriptLine&) {
+    s.WaitCounter = 3;
   });
-  world.EnterMap();
-  world.Live(1).Start();
-  EXPECT_NO_THROW(world.scripter.Update());
-  EXPECT_FALSE(world.scripter.IsRunning());
-  EXPECT_EQ(Marks(), 0);
+  for (const bool sameId : {true, false}) {
+    SCOPED_TRACE(sameId ? "the new map has an event 1" : "the new map has no event 1");
+    world.current.Events.Clear();
+    world.AddEvent(1, 5, 5);
+    world.Page(1, 1).Script = Script({{30012}, M(1)});
+    world.EnterMap();
+    world.Live(1).Start();
+    world.scripter.Update();
+    ASSERT_TRUE(world.scripter.IsWaiting());
+    EndScriptsOfLeftMap();
+    world.current.Events.Clear();
+    if (sameId) world.AddEvent(1, 9, 9);
+    world.EnterMap();
+    for (int frame = 0; frame < 5; ++frame) EXPECT_NO_THROW(world.scripter.Update());
+    EXPECT_FALSE(world.scripter.IsRunning());
+    EXPECT_EQ(Marks(), 0);
+    if (sameId) {
+      EXPECT_FALSE(world.Live(1).Locked);
+    }
+  }
 }
 
 TEST_F(EventTest, LiveEventsReloadOnlyForTheMapFileTheyWereSavedWith) {

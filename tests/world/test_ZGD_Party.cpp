@@ -9,6 +9,7 @@
 #include "fixtures/Require.h"
 #include "fixtures/TempFolder.h"
 #include "world/PartyFixtures.h"
+#include "world/ZGD_Scripter.h"
 
 namespace kestrel {
 namespace {
@@ -292,6 +293,70 @@ TEST_F(PartyTest, TransferToAnotherMapTakesTheInheritedSettingsAndALoopOfParents
   EXPECT_FALSE(ZetgSystem->TeleportAllowed);
   EXPECT_TRUE(ZetgSystem->EscapeAllowed);
   EXPECT_EQ(ZetgSystem->BattleBackgroundName, "");
+}
+
+// The boat's location command while the party rides it moves the party to
+// map 2: a transfer the interpreter running the command carries out itself.
+// The map interpreter goes on there with no event of its own (its erase line
+// leaves map 2's event 2 alone); a parallel event of map 1 is gone with its
+// map, so its interpreter stops at that line (its next lines never run).
+TEST_F(PartyTest, AVehicleMovedToAnotherMapWithThePartyAboardIsATransferOfTheScriptThatMovedIt) {
+  const auto line = [](int32_t code, std::vector<int32_t> params) {
+    TZetEventScriptLine l;
+    l.Code = code;
+    l.Params = std::move(params);
+    return l;
+  };
+  TZetEventScriptList script;
+  script.Add(line(10850, {0, 0, 2, 3, 3}));    // the boat to map 2, (3, 3)
+  script.Add(line(12320, {}));                  // erase this event
+  script.Add(line(10220, {0, 5, 5, 1, 0, 1}));  // variable 5 + 1
+  script.Add(TZetEventScriptLine{});
+  test::TempFolder folder;
+  testing::ScopedGameFolder gameFolder{folder.Path()};
+  // Maps 1 and 2 both have an event 2; map 1's runs the script.
+  const auto write = [&](int32_t id, uint8_t trigger) {
+    TZetMap file(id);
+    file.TileSetId = 1;
+    file.Width = 20;
+    file.Height = 15;
+    file.LowerLayer.DefaultTile = kLand;
+    file.LowerLayer.Resize(20, 15);
+    file.UpperLayer.Resize(20, 15);
+    TZetEventItem& event = *file.Events.GetOrAdd(2);
+    event.X = 2;
+    event.Y = 2;
+    event.Pages.Resize(1);
+    if (id == 1) {
+      event.Pages.Find(1)->Trigger = trigger;
+      event.Pages.Find(1)->Script = script;
+    }
+    file.SaveToFile(folder.Path() + TZetBaseMapUnit::MapFileName(id));
+  };
+  write(2, 0);
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "a parallel event" : "the map interpreter");
+    write(1, parallel ? TZetgEventItem::kParallel : TZetgEventItem::kActionKey);
+    world.party().TZetgCharacter::SetPosition(PartyWorld::kMapId, 5, 5);
+    ZetgMap->EnterPartyMap(true);
+    ZetgBoat->SetPosition(PartyWorld::kMapId, 5, 5);
+    world.party().VehicleKind = TZetgShip::kBoat;
+    world.party().Aboard = true;
+    ZetgSystem->SetVariable(5, 0);
+    if (parallel) {
+      LiveEvents()->Find(2).Update();
+    } else {
+      LiveEvents()->Find(2).Start();
+      ZetgScripter->Update();
+    }
+    ASSERT_EQ(world.party().MapId(), 2);
+    EXPECT_EQ(ZetgBoat->MapId(), 2);
+    EXPECT_TRUE(LiveEvents()->Find(2).Active) << "map 2's event 2 was erased";
+    EXPECT_EQ(ZetgSystem->GetVariable(5), parallel ? 0 : 1);
+    EXPECT_FALSE(ZetgScripter->IsRunning());
+    world.party().VehicleKind = 0;
+    world.party().Aboard = false;
+  }
 }
 
 TEST_F(PartyTest, TerrainDamageHurtsWithoutKillingAndItsSoundPlaysOnlyOnDamage) {
