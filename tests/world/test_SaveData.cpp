@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 #include "data/ErrorMessage.h"
 #include "data/RuntimeData.h"
+#include "data/ZD_Event.h"
+#include "data/ZD_Map.h"
 #include "data/ZD_MapTree.h"
 #include "fixtures/ChunkBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "platform/Files.h"
+#include "world/HeroFixtures.h"
 #include "world/LiveStateFixtures.h"
+#include "world/ZGD_Event.h"
 
 namespace kestrel {
 namespace {
@@ -21,6 +27,8 @@ namespace {
 using testing::AudioRecorder;
 using testing::Bytes;
 using testing::ChunkBuilder;
+using testing::GraphicRecorder;
+using testing::HeroWorld;
 using testing::QuietGraphic;
 using testing::RecordChunks;
 using testing::SaveBytes;
@@ -103,6 +111,22 @@ std::vector<std::pair<int, Bytes>> ContainerChunks(const Bytes& file) {
     chunks.emplace_back(id, Bytes(payload.begin(), payload.end()));
   }
   return chunks;
+}
+
+// A record stream cut short inside its chunk `id`: the chunk's head and the
+// first `kept` bytes of its payload (half of them when `kept` is negative).
+Bytes CutInside(const Bytes& record, int id, int64_t kept = -1) {
+  TByteStream stream(record.data(), record.size());
+  for (int chunk = ReadPackedInt(stream); chunk != 0; chunk = ReadPackedInt(stream)) {
+    const int32_t length = ReadPackedCount(stream, stream.Remaining());
+    if (chunk == id) {
+      const int64_t end = stream.Position() + (kept < 0 ? length / 2 : std::min<int64_t>(kept, length - 1));
+      return Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    stream.SetPosition(stream.Position() + length);
+  }
+  ADD_FAILURE() << "the record has no chunk " << id;
+  return record;
 }
 
 class SaveDataTest : public ::testing::Test {
@@ -430,6 +454,127 @@ TEST_F(SaveDataTest, RegistryRefusesChunkIdsOutsideTheContainerOrTakenTwice) {
     EXPECT_THROW(saveData.Register({id, &extra, nullptr, nullptr, nullptr, nullptr}), std::invalid_argument) << id;
   }
   EXPECT_THROW(saveData.Register({103, nullptr, nullptr, nullptr, nullptr, nullptr}), std::invalid_argument);
+}
+
+TEST(SaveReaders, ARecordCutShortDoesNotLeaveItsReaderReading) {
+  // While a reader reads, it builds differently from outside a read (a clear
+  // leaves out what the record will bring, a layer is sized by the stream).
+  // A record cut short raises from inside that read; what the game builds
+  // afterwards must be what it builds outside any read.
+  HeroWorld world;
+  world.MakeHeroes(3);
+  world.SetInitialParty({2, 1});
+  world.Item(1).Name = "Herb";
+  world.Skill(4).Name = "Fire";
+  TZetPlayerItem& firstHero = *ZetPlayer->Find(1);
+  firstHero.InitialLevel = 5;
+  TZetPlayerLearningItem& learned = *firstHero.Learning.Append();
+  learned.Level = 3;
+  learned.SkillID = 4;
+  ZetSystem->SystemGraphic = "Plain";
+  ZetSystem->System2Graphic = "Plain2";
+  // The live system, its system graphic recorded.
+  auto graphics = std::make_shared<std::vector<std::string>>();
+  TZetgSystem system{std::make_unique<GraphicRecorder>(graphics)};
+  testing::ScopedGlobal<TZetgSystem> systemScope(ZetgSystem, &system);
+  system.SetAudio(&world.audio);
+  // The current map with event 1 at (3, 4), whose one page shows the elder facing left.
+  TZetMap current{1};
+  testing::ScopedGlobal<TZetMap> currentScope(CurrentMap, &current);
+  TZetEventItem& mapEvent = *current.Events.GetOrAdd(1);
+  mapEvent.X = 3;
+  mapEvent.Y = 4;
+  mapEvent.Pages.Resize(1);
+  TZetEventPageItem& page = *mapEvent.Pages.Find(1);
+  page.SpriteName = "Elder";
+  page.SpriteIndex = 2;
+  page.Direction = TZetgCharacter::kLeft;
+  TZetgEventItem event{1};
+  world.NewGame();
+
+  // The game then changes each of them; their records are saved like that.
+  event.SetGraphic("Ghost", 5);
+  event.Facing = TZetgCharacter::kUp;
+  ZetgPartyInfo->AddMember(3);
+  ZetgPartyInfo->RemoveMember(2);
+  ZetgPartyInfo->AddItem(1, 4);
+  ZetgPartyInfo->Gold = 250;
+  world.Hero(1).SetName("Zed");
+  world.Hero(1).LevelUpBy(4, false);
+  world.Hero(1).ForgetSkill(4);
+  system.SetSystemGraphic("Gold", 1, 1);
+  system.SetSwitch(7, 1);
+  // A map file of 600 x 500 tiles: each layer chunk holds 600000 bytes, above
+  // the 500000 of the largest map the tools make.
+  TZetMap file{2};
+  file.Width = 600;
+  file.Height = 500;
+  file.LowerLayer.Resize(600, 500);
+  file.UpperLayer.Resize(600, 500);
+  TCatalogVarData upperLayer;
+
+  struct Row {
+    const char* reader;
+    Bytes cut;                            // its saved record, cut short inside a chunk
+    std::function<void(TStream&)> read;   // the reader
+    std::function<void()> later;          // what follows the failed read
+    std::function<void()> expectOutside;  // what `later` built is what it builds outside a read
+  };
+  const std::vector<Row> rows = {
+      {"live event", CutInside(SaveBytes(event), 73),  // inside the sprite name
+       [&](TStream& s) { event.LoadFromStream(s); }, [&] { event.Clear(); },
+       [&] {
+         // The page's look, not a save's defaults.
+         EXPECT_EQ(event.SpriteName, "Elder");
+         EXPECT_EQ(event.SpriteIndex, 2);
+         EXPECT_EQ(event.Facing, TZetgCharacter::kLeft);
+       }},
+      {"party info", CutInside(SaveBytes(*ZetgPartyInfo), 12),  // inside the item IDs, after the members
+       [&](TStream& s) { ZetgPartyInfo->LoadFromStream(s); }, [&] { world.NewGame(); },
+       [&] {
+         // The database's initial party, not the empty one a save starts from.
+         EXPECT_EQ(ZetgPartyInfo->Members, (std::vector<uint16_t>{2, 1}));
+       }},
+      {"hero", CutInside(SaveBytes(world.Hero(1)), 61),  // inside the equipment
+       [&](TStream& s) { world.Hero(1).LoadFromStream(s); }, [&] { world.Hero(1).Clear(); },
+       [&] {
+         // The record's initial level and what it learns by then, not level 1.
+         EXPECT_EQ(world.Hero(1).Level(), 5);
+         EXPECT_TRUE(world.Hero(1).HasSkill(4));
+       }},
+      {"live system", CutInside(SaveBytes(system), 32),  // inside the switches, after the graphic
+       [&](TStream& s) { system.LoadFromStream(s); },
+       [&] {
+         graphics->clear();
+         world.NewGame();
+       },
+       [&] {
+         // The new game shows the database's system graphic again.
+         EXPECT_EQ(*graphics, (std::vector<std::string>{"graphics Plain|Plain2|", "wallpaper 0", "font 0"}));
+       }},
+      {"map file", CutInside(SaveBytes(file), 72, 580000),  // 20000 bytes short in the upper layer
+       [&](TStream& s) { file.LoadFromStream(s); },
+       [&] {
+         // A layer of 560 x 500 tiles described for reading outside a read:
+         // the 580000 bytes the cut stream still holds must not count.
+         file.Width = 560;
+         upperLayer = TCatalogVarData{};
+         file.DefineField(72, upperLayer, true);
+       },
+       [&] {
+         EXPECT_EQ(static_cast<int>(upperLayer.kind), static_cast<int>(ckNone));
+         EXPECT_EQ(file.UpperLayer.Width(), 20);
+         EXPECT_EQ(file.UpperLayer.Height(), 15);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reader);
+    // Alive for the whole row: a reader still holding on to it would use it.
+    TByteStream stream(row.cut.data(), row.cut.size());
+    EXPECT_THROW(row.read(stream), EReadError);
+    row.later();
+    row.expectOutside();
+  }
 }
 
 }  // namespace
