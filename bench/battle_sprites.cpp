@@ -14,6 +14,7 @@
 #include "data/RuntimeData.h"
 #include "data/ZD_BattleMyCharacter.h"
 #include "data/ZD_Player.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "graphics/GlimmerPng.h"
 #include "world/SaveData.h"
 #include "world/ZGD_Player.h"
@@ -21,14 +22,6 @@
 namespace {
 
 using namespace kestrel;
-
-class NoSystemGraphic : public TZetgSystemGraphicPort {
- public:
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return nullptr; }
-};
 
 void WritePoses(const std::string& path) {
   TBitmap bitmap;
@@ -63,7 +56,7 @@ void BM_LoadBattleGraphics(benchmark::State& state) {
       pose.Sheet = "poses" + std::to_string(separateFiles ? i : 0);
       pose.Row = i % 8;
     }
-    TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+    TZetgSaveData saveData(std::make_unique<test::FixedGraphicPort>());
     saveData.ClearAll();
     TZetgPlayerItem& hero = ZetgPlayer->FindById(1);
     hero.SetBattleAnimationSet(1);

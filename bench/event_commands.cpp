@@ -14,6 +14,7 @@
 #include "data/ZD_Event.h"
 #include "data/ZD_Map.h"
 #include "data/ZD_System.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "graphics/GR_CharSet.h"
 #include "graphics/GR_ChipSet.h"
 #include "world/ZGD_CmnEvent.h"
@@ -27,14 +28,6 @@ namespace {
 using namespace kestrel;
 
 constexpr int32_t kConditionVariables = 7;
-
-class NoGraphic : public TZetgSystemGraphicPort {
- public:
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return nullptr; }
-};
 
 TZetEventScriptLine Line(int32_t code, std::vector<int32_t> params = {}) {
   TZetEventScriptLine line;
@@ -97,7 +90,7 @@ class VariablePagedMap {
 
  private:
   TZetSystem database_;
-  std::unique_ptr<TZetgSystem> system_ = std::make_unique<TZetgSystem>(std::make_unique<NoGraphic>());
+  std::unique_ptr<TZetgSystem> system_ = std::make_unique<TZetgSystem>(std::make_unique<test::FixedGraphicPort>());
   TZetCommonEvent commonEvents_;
   TZetgCommonEvent liveCommon_;
   TZetChipSet chipSets_;

@@ -7,6 +7,7 @@
 
 #include "data/ZD_CmnEvent.h"
 #include "data/ZD_System.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "world/ZGD_CmnEvent.h"
 #include "world/ZGD_Scripter.h"
 #include "world/ZGD_System.h"
@@ -20,14 +21,6 @@ constexpr int32_t kAddVariable = 30001;
 void AddVariable(TZetgBaseScripter&, TZetgScriptData&, const TZetEventScriptLine&) {
   ZetgSystem->SetVariable(1, ZetgSystem->GetVariable(1) + 1);
 }
-
-class NoGraphic : public TZetgSystemGraphicPort {
- public:
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return nullptr; }
-};
 
 TZetEventScriptLine Line(int32_t code, std::vector<int32_t> params = {}) {
   TZetEventScriptLine line;
@@ -51,7 +44,7 @@ struct World {
     ZetSystem = nullptr;
   }
   TZetSystem database;
-  std::unique_ptr<TZetgSystem> system = std::make_unique<TZetgSystem>(std::make_unique<NoGraphic>());
+  std::unique_ptr<TZetgSystem> system = std::make_unique<TZetgSystem>(std::make_unique<test::FixedGraphicPort>());
   TZetCommonEvent commonEvents;
   TZetgCommonEvent liveCommon;
   TZetgScripter scripter;

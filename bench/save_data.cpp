@@ -3,19 +3,12 @@
 // scene, which it makes for all fifteen slots each time it opens.
 #include <benchmark/benchmark.h>
 
+#include "fixtures/FixedGraphicPort.h"
 #include "world/SaveData.h"
 
 namespace {
 
 using namespace kestrel;
-
-class NoSystemGraphic : public TZetgSystemGraphicPort {
- public:
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return nullptr; }
-};
 
 void FillGame(int entries) {
   for (int id = 1; id <= entries; ++id) {
@@ -25,7 +18,7 @@ void FillGame(int entries) {
 }
 
 void BM_SaveToMemory(benchmark::State& state) {
-  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  TZetgSaveData saveData(std::make_unique<test::FixedGraphicPort>());
   FillGame(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TMemoryStream out;
@@ -36,7 +29,7 @@ void BM_SaveToMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveToMemory)->Arg(0)->Arg(5000);
 
 void BM_LoadFromMemory(benchmark::State& state) {
-  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  TZetgSaveData saveData(std::make_unique<test::FixedGraphicPort>());
   FillGame(static_cast<int>(state.range(0)));
   TMemoryStream file;
   saveData.WriteToStream(file);
@@ -49,7 +42,7 @@ void BM_LoadFromMemory(benchmark::State& state) {
 BENCHMARK(BM_LoadFromMemory)->Arg(0)->Arg(5000);
 
 void BM_ReadHeaderOnly(benchmark::State& state) {
-  TZetgSaveData saveData(std::make_unique<NoSystemGraphic>());
+  TZetgSaveData saveData(std::make_unique<test::FixedGraphicPort>());
   FillGame(5000);
   TMemoryStream file;
   saveData.WriteToStream(file);

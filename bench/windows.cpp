@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/ZD_System.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "graphics/GR_System.h"
 #include "graphics/GlimmerDraw.h"
 #include "graphics/MultiInput.h"
@@ -18,32 +19,6 @@
 namespace {
 
 using namespace kestrel;
-
-class SilentAudio : public TZetgSystemAudio {
- public:
-  void PlayMusic(const std::string&) override {}
-  void FadeInMusic(int32_t) override {}
-  void FadeOutMusic(int32_t) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(int32_t) override {}
-  void SetMusicTempo(int32_t) override {}
-  void SetMusicBalance(int32_t) override {}
-  void PlaySound(const std::string&, int32_t, int32_t, int32_t) override {}
-  void LoadSound(const std::string&) override {}
-  void ReleaseSound(const std::string&) override {}
-};
-
-class FixedPort : public TZetgSystemGraphicPort {
- public:
-  explicit FixedPort(TZetSystemGraphic* graphic) : graphic_(graphic) {}
-  void LoadGraphics(const std::string&, const std::string&, const std::string&) override {}
-  void SetWallpaper(int32_t) override {}
-  void SetFont(int32_t) override {}
-  TZetSystemGraphic* Graphic() override { return graphic_; }
-
- private:
-  TZetSystemGraphic* graphic_;
-};
 
 // The display, input, system graphic and live system a window needs.
 struct Stage {
@@ -59,7 +34,7 @@ struct Stage {
     for (int y = 0; y < graphic->SystemSheet.Height(); ++y)
       for (int x = 0; x < graphic->SystemSheet.Width(); ++x)
         graphic->SystemSheet.ScanLine(y)[x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 250);
-    live = std::make_unique<TZetgSystem>(std::make_unique<FixedPort>(graphic.get()));
+    live = std::make_unique<TZetgSystem>(std::make_unique<test::FixedGraphicPort>(graphic.get()));
     live->SetAudio(&audio);
     live->SceneId = 1;
     ZetgSystem = live.get();
@@ -76,7 +51,7 @@ struct Stage {
   platform::HeadlessDisplay display;
   platform::FakeRasterizer rasterizer;
   TZetSystem system;
-  SilentAudio audio;
+  test::SilentAudio audio;
   std::unique_ptr<TGlimmerDraw> draw;
   std::unique_ptr<TMultiInput> input;
   std::unique_ptr<TZetSystemGraphic> graphic;

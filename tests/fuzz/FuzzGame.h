@@ -125,19 +125,7 @@ inline const std::string& GameFolderOnce(const char* prefix) {
   return folder;
 }
 
-class SilentAudio : public TZetgSystemAudio {
- public:
-  void PlayMusic(const std::string&) override {}
-  void FadeInMusic(int32_t) override {}
-  void FadeOutMusic(int32_t) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(int32_t) override {}
-  void SetMusicTempo(int32_t) override {}
-  void SetMusicBalance(int32_t) override {}
-  void PlaySound(const std::string&, int32_t, int32_t, int32_t) override {}
-  void LoadSound(const std::string&) override {}
-  void ReleaseSound(const std::string&) override {}
-};
+using test::SilentAudio;
 
 // The headless display with its virtual clock, the fake font, the display
 // component and the input, installed as the program's for the process.
