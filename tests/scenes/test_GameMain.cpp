@@ -15,6 +15,7 @@
 #include "data/ZD_ChipSet.h"
 #include "data/ZD_Ground.h"
 #include "data/ZD_Map.h"
+#include "fixtures/FixedGraphicPort.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestGame.h"
 #include "graphics/GR_CharSet.h"
@@ -381,18 +382,10 @@ TEST_F(GameMainTest, ABattleTestTakesItsSetUpFromArgumentsFourToSeven) {
 }
 
 // Notes the music and sounds the live system starts.
-class AudioNotes : public TZetgSystemAudio {
+class AudioNotes : public test::SilentAudio {
  public:
   void PlayMusic(const std::string& file) override { calls.push_back("music " + Own(file)); }
-  void FadeInMusic(int32_t) override {}
-  void FadeOutMusic(int32_t) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(int32_t) override {}
-  void SetMusicTempo(int32_t) override {}
-  void SetMusicBalance(int32_t) override {}
   void PlaySound(const std::string& file, int32_t, int32_t, int32_t) override { calls.push_back("sound " + Own(file)); }
-  void LoadSound(const std::string&) override {}
-  void ReleaseSound(const std::string&) override {}
   static std::string Own(const std::string& file) { return file.substr(file.find_last_of('/') + 1); }
   std::vector<std::string> calls;
 };
